@@ -1,0 +1,1 @@
+int run_program() { return 0; }

@@ -1,0 +1,25 @@
+#pragma once
+// Whole-file operations on GBK paths. Results are plain: false or an empty buffer
+// on failure, never an exception.
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using ByteBuffer = std::vector<unsigned char>;
+
+// True for a file or a folder of that name.
+bool file_exists(const std::string& path);
+// The whole file; empty when it is missing, unreadable or a folder.
+ByteBuffer read_file(const std::string& path);
+// Creates or truncates the file and writes the bytes as they are.
+bool write_file(const std::string& path, std::span<const unsigned char> bytes);
+bool write_file(const std::string& path, std::string_view bytes);
+bool delete_file(const std::string& path);
+// Never replaces an existing target.
+bool move_file(const std::string& from, const std::string& to);
+// One folder level; fails when it exists.
+bool create_directory(const std::string& path);
+
+// The bytes up to the first NUL, as text.
+std::string to_text(std::span<const unsigned char> bytes);

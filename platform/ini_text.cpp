@@ -1,0 +1,152 @@
+#include "platform/ini_text.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace {
+
+struct Line {
+  std::size_t begin;    // first byte of the line
+  std::size_t end;      // one past the last byte before the line break
+  std::size_t next;     // first byte of the following line
+};
+
+std::vector<Line> split_lines(std::string_view content) {
+  std::vector<Line> lines;
+  std::size_t begin = 0;
+  while (begin < content.size()) {
+    std::size_t end = content.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) {
+      lines.push_back({begin, content.size(), content.size()});
+      break;
+    }
+    std::size_t next = end + 1;
+    if (content[end] == '\r' && next < content.size() && content[next] == '\n') ++next;
+    lines.push_back({begin, end, next});
+    begin = next;
+  }
+  return lines;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Case-insensitive for ASCII letters only, stepping by character so that the second
+// byte of a GBK character (which may lie in the ASCII letter range) is compared as is.
+bool names_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (is_gbk_lead_byte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (fold_ascii(a[i]) != fold_ascii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The section name of a "[name]" line, or nothing for any other line.
+std::optional<std::string_view> section_name(std::string_view line) {
+  line = trim_blanks(line);
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  const auto close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return trim_blanks(line.substr(1, close - 1));
+}
+
+struct KeyLine {
+  std::string_view key;
+  std::string_view value;
+};
+
+std::optional<KeyLine> key_line(std::string_view line) {
+  const auto equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return KeyLine{trim_blanks(line.substr(0, equals)), trim_blanks(line.substr(equals + 1))};
+}
+
+struct Location {
+  std::optional<std::size_t> section_line;  // index of the "[section]" line
+  std::optional<std::size_t> key_line;      // index of the key's line
+  std::size_t section_last_entry = 0;       // last non-blank line of the section
+};
+
+Location locate(std::string_view content, const std::vector<Line>& lines, std::string_view section,
+                std::string_view key) {
+  Location found;
+  bool inside = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view text = content.substr(lines[i].begin, lines[i].end - lines[i].begin);
+    if (const auto name = section_name(text)) {
+      if (inside) break;  // the first matching section is the one that counts
+      if (names_equal(*name, section)) {
+        inside = true;
+        found.section_line = i;
+        found.section_last_entry = i;
+      }
+      continue;
+    }
+    if (!inside) continue;
+    if (!trim_blanks(text).empty()) found.section_last_entry = i;
+    if (const auto entry = key_line(text); entry && names_equal(entry->key, key)) {
+      found.key_line = i;
+      break;
+    }
+  }
+  return found;
+}
+
+std::string one_line(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  return line;
+}
+
+}  // namespace
+
+std::string ini_lookup(std::string_view content, std::string_view section, std::string_view key) {
+  const auto lines = split_lines(content);
+  const Location found = locate(content, lines, trim_blanks(section), trim_blanks(key));
+  if (!found.key_line) return {};
+  const Line& line = lines[*found.key_line];
+  const std::string_view value = key_line(content.substr(line.begin, line.end - line.begin))->value;
+  return std::string(value.substr(0, gbk_prefix_length(value, INI_VALUE_BUFFER_BYTES - 1)));
+}
+
+std::string ini_replace(std::string_view content, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  const std::string section_text = one_line(trim_blanks(section));
+  const std::string key_text = one_line(trim_blanks(key));
+  const std::string entry = key_text + "=" + one_line(value);
+  const auto lines = split_lines(content);
+  const Location found = locate(content, lines, section_text, key_text);
+
+  std::string result;
+  if (found.key_line) {
+    const Line& line = lines[*found.key_line];
+    result.append(content.substr(0, line.begin)).append(entry).append(content.substr(line.end));
+    return result;
+  }
+  if (found.section_line) {
+    const Line& last = lines[found.section_last_entry];
+    result.append(content.substr(0, last.end));
+    result.append(last.next > last.end ? content.substr(last.end, last.next - last.end) : "\r\n");
+    result.append(entry).append("\r\n").append(content.substr(last.next));
+    return result;
+  }
+  result.assign(content);
+  if (!result.empty() && result.back() != '\n' && result.back() != '\r') result.append("\r\n");
+  result.append("[").append(section_text).append("]\r\n").append(entry).append("\r\n");
+  return result;
+}

@@ -1,0 +1,42 @@
+#include "platform/message_box.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/text.h"
+
+namespace {
+
+// The windows of this thread that are enabled now, so that exactly those are enabled
+// again afterwards (a window that was disabled before stays disabled).
+BOOL CALLBACK disable_if_enabled(HWND window, LPARAM list) {
+  if (IsWindowEnabled(window)) {
+    EnableWindow(window, FALSE);
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  }
+  return TRUE;
+}
+
+std::vector<HWND> disable_thread_windows() {
+  std::vector<HWND> disabled;
+  EnumThreadWindows(GetCurrentThreadId(), disable_if_enabled, reinterpret_cast<LPARAM>(&disabled));
+  return disabled;
+}
+
+}  // namespace
+
+int message_box(const std::string& text, unsigned style, const std::string& caption) {
+  UINT flags = MB_SETFOREGROUND;
+  flags |= (style & MESSAGE_BOX_YES_NO) ? MB_YESNO : MB_OK;
+  if (style & MESSAGE_BOX_TOPMOST) flags |= MB_TOPMOST;
+  const std::vector<HWND> disabled = disable_thread_windows();
+  const int answer = MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(), flags);
+  for (HWND window : disabled)
+    if (IsWindow(window)) EnableWindow(window, TRUE);
+  switch (answer) {
+    case IDYES: return MESSAGE_ANSWER_YES;
+    case IDNO: return MESSAGE_ANSWER_NO;
+    default: return MESSAGE_ANSWER_OK;
+  }
+}
