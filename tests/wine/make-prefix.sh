@@ -1,5 +1,6 @@
 #!/bin/sh
-# Makes a fresh Wine prefix for one test run: 32-bit Windows, Chinese font links,
+# Makes a fresh Wine prefix for one test run: Chinese font links, a 1024x768 virtual
+# desktop (so that windows have frames and captions without a window manager),
 # and a wineserver that stays up until the cleanup fixture ends it.
 set -eu
 prefix="$1"
@@ -10,7 +11,7 @@ if [ -d "$prefix" ]; then
   rm -rf "$prefix"
 fi
 wineboot -i >/dev/null 2>&1
-wine regedit "$here/fontlink.reg" >/dev/null 2>&1
+wine regedit "$here/prefix.reg" >/dev/null 2>&1
 wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
 # Wine's own services start with the first program and inherit its output; starting
