@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "module_loader/in_memory_module.h"
 #include "platform/files.h"
 
 extern int auto_detect_mode;
@@ -20,6 +21,7 @@ extern int selected_task;
 extern std::string handoff_flag;
 extern std::string saved_download_dir;
 extern std::vector<std::string>* fixed_drives;
+extern InMemoryModule* skin_module;
 extern ByteBuffer skin_data;
 extern int skin_arg_1, skin_arg_2, skin_arg_3;
 

@@ -23,7 +23,10 @@ int run_program() {
   return 0;
 }
 
-void init_globals() { fixed_drives = new std::vector<std::string>(); }
+void init_globals() {
+  fixed_drives = new std::vector<std::string>();
+  skin_module = new_module();
+}
 
 void free_globals() {
   for (std::string* text : {&last_clipboard_text, &clipboard_video_id, &video_name, &artist_names, &url_smooth,
@@ -33,6 +36,9 @@ void free_globals() {
   std::string().swap(saved_download_dir);
   delete fixed_drives;
   fixed_drives = nullptr;
+  // The skin kit stays mapped: destroying the instance leaves the image in place.
+  delete_module(skin_module);
+  skin_module = nullptr;
   ByteBuffer().swap(skin_data);
 }
 

@@ -1,0 +1,249 @@
+// The skin kit: SkinH_AttachRes takes a skin file and from then on draws every window of
+// the calling thread with it, those that exist and those created later. A thread-local
+// CBT hook subclasses each new window; the subclass answers the colour messages, keeps
+// the skin's font on every control, gives list views the skin's colours, draws push
+// buttons owner-drawn and fills window backgrounds.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "skin_kit/skin_state.h"
+
+SkinResources active;
+
+namespace {
+
+constexpr wchar_t PROC_PROPERTY[] = L"SkinKit.Proc";
+constexpr wchar_t BUTTON_PROPERTY[] = L"SkinKit.Button";  // 1: owner-drawn by the kit, 2: and default
+HHOOK hook;
+DWORD hook_thread;
+
+enum class Kind { other, button, list_view, transparent_label, edit, static_text };
+
+Kind kind_of(HWND hwnd) {
+  wchar_t name[32];
+  if (!GetClassNameW(hwnd, name, 32)) return Kind::other;
+  if (lstrcmpiW(name, L"Button") == 0) return Kind::button;
+  if (lstrcmpiW(name, WC_LISTVIEWW) == 0) return Kind::list_view;
+  if (lstrcmpiW(name, L"Edit") == 0) return Kind::edit;
+  if (lstrcmpiW(name, L"Static") == 0) return Kind::static_text;
+  const bool child = GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD;
+  if (child && (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) return Kind::transparent_label;
+  return Kind::other;
+}
+
+bool is_push_button_style(LONG style) {
+  const LONG type = style & BS_TYPEMASK;
+  return (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) && !(style & (BS_BITMAP | BS_ICON));
+}
+
+WNDPROC original_procedure(HWND hwnd) { return reinterpret_cast<WNDPROC>(GetPropW(hwnd, PROC_PROPERTY)); }
+
+LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Push buttons become owner-drawn, so every state change reaches the kit's drawing; the
+// default flag is kept aside for the dialog manager.
+void take_over_button(HWND hwnd) {
+  const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+  if (GetPropW(hwnd, BUTTON_PROPERTY) || !is_push_button_style(style)) return;
+  const bool is_default = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  SetPropW(hwnd, BUTTON_PROPERTY, reinterpret_cast<HANDLE>(is_default ? 2 : 1));
+  SetWindowLongW(hwnd, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_OWNERDRAW);
+}
+
+void apply_skin(HWND hwnd) {
+  if (!active.font) return;
+  switch (kind_of(hwnd)) {
+    case Kind::list_view:
+      SendMessageW(hwnd, LVM_SETBKCOLOR, 0, skin_colour(LIST_BACKGROUND));
+      SendMessageW(hwnd, LVM_SETTEXTBKCOLOR, 0, skin_colour(LIST_BACKGROUND));
+      SendMessageW(hwnd, LVM_SETTEXTCOLOR, 0, skin_colour(LIST_TEXT));
+      break;
+    case Kind::button:
+      take_over_button(hwnd);
+      break;
+    default:
+      break;
+  }
+  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(active.font), TRUE);
+}
+
+void subclass(HWND hwnd) {
+  if (original_procedure(hwnd)) return;
+  const LONG_PTR previous = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+  if (!previous) return;
+  SetPropW(hwnd, PROC_PROPERTY, reinterpret_cast<HANDLE>(previous));
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(skin_procedure));
+}
+
+void release(HWND hwnd) {
+  WNDPROC previous = original_procedure(hwnd);
+  if (!previous) return;
+  if (GetWindowLongPtrW(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(skin_procedure)) {
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    RemovePropW(hwnd, PROC_PROPERTY);
+  }
+}
+
+LRESULT control_colour(HDC dc, SkinColour text, SkinColour back) {
+  SetTextColor(dc, skin_colour(text));
+  SetBkColor(dc, skin_colour(back));
+  return reinterpret_cast<LRESULT>(skin_brush(back));
+}
+
+LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  WNDPROC previous = original_procedure(hwnd);
+  if (!previous) return DefWindowProcW(hwnd, message, wparam, lparam);
+  const bool skinned = active.font != nullptr;
+  switch (message) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (skinned) return control_colour(reinterpret_cast<HDC>(wparam), LABEL_TEXT, LABEL_BACKGROUND);
+      break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      if (skinned) return control_colour(reinterpret_cast<HDC>(wparam), EDIT_TEXT, EDIT_BACKGROUND);
+      break;
+    case WM_CTLCOLORDLG:
+      if (skinned) return reinterpret_cast<LRESULT>(skin_brush(WINDOW_BACKGROUND));
+      break;
+    case WM_ERASEBKGND:
+      if (skinned && !(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, skin_brush(WINDOW_BACKGROUND));
+        return TRUE;
+      }
+      break;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (skinned && item.CtlType == ODT_BUTTON && GetPropW(item.hwndItem, BUTTON_PROPERTY)) {
+        draw_push_button(item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_PAINT:
+      if (skinned && kind_of(hwnd) == Kind::transparent_label) {
+        paint_transparent_label(hwnd);
+        return 0;
+      }
+      break;
+    case WM_SETFONT:
+      if (skinned && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) wparam = reinterpret_cast<WPARAM>(active.font);
+      break;
+    case BM_SETSTYLE:
+      if (HANDLE taken = GetPropW(hwnd, BUTTON_PROPERTY); taken && is_push_button_style(static_cast<LONG>(wparam))) {
+        SetPropW(hwnd, BUTTON_PROPERTY, reinterpret_cast<HANDLE>((wparam & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 2 : 1));
+        wparam = (wparam & ~BS_TYPEMASK) | BS_OWNERDRAW;
+      }
+      break;
+    case WM_GETDLGCODE:
+      if (HANDLE taken = GetPropW(hwnd, BUTTON_PROPERTY))
+        return DLGC_BUTTON | (reinterpret_cast<UINT_PTR>(taken) == 2 ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      break;
+    case WM_CREATE: {
+      const LRESULT result = CallWindowProcW(previous, hwnd, message, wparam, lparam);
+      if (result != -1) apply_skin(hwnd);
+      return result;
+    }
+    case WM_NCDESTROY:
+      release(hwnd);
+      RemovePropW(hwnd, BUTTON_PROPERTY);
+      RemovePropW(hwnd, PROC_PROPERTY);
+      return CallWindowProcW(previous, hwnd, message, wparam, lparam);
+    default:
+      break;
+  }
+  return CallWindowProcW(previous, hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK creation_hook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND) subclass(reinterpret_cast<HWND>(wparam));
+  return CallNextHookEx(hook, code, wparam, lparam);
+}
+
+BOOL CALLBACK skin_child(HWND hwnd, LPARAM) {
+  subclass(hwnd);
+  apply_skin(hwnd);
+  return TRUE;
+}
+
+BOOL CALLBACK skin_top_level(HWND hwnd, LPARAM) {
+  subclass(hwnd);
+  apply_skin(hwnd);
+  EnumChildWindows(hwnd, skin_child, 0);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+  return TRUE;
+}
+
+BOOL CALLBACK release_child(HWND hwnd, LPARAM) {
+  release(hwnd);
+  return TRUE;
+}
+
+BOOL CALLBACK release_top_level(HWND hwnd, LPARAM) {
+  EnumChildWindows(hwnd, release_child, 0);
+  release(hwnd);
+  return TRUE;
+}
+
+bool create_resources(const Skin& skin, SkinResources& made) {
+  made.skin = skin;
+  for (int i = 0; i < SKIN_COLOUR_COUNT; ++i) made.brushes[i] = CreateSolidBrush(skin.colours[i]);
+  made.font = CreateFontW(skin.font_height, 0, 0, 0, skin.font_weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, skin.face);
+  bool complete = made.font != nullptr;
+  for (HBRUSH brush : made.brushes) complete = complete && brush;
+  return complete;
+}
+
+void delete_resources(SkinResources& resources) {
+  for (HBRUSH& brush : resources.brushes) {
+    if (brush) DeleteObject(brush);
+    brush = nullptr;
+  }
+  if (resources.font) DeleteObject(resources.font);
+  resources.font = nullptr;
+}
+
+}  // namespace
+
+HBRUSH skin_brush(SkinColour colour) { return active.brushes[colour]; }
+COLORREF skin_colour(SkinColour colour) { return active.skin.colours[colour]; }
+
+// data, length: a skin file. text: reserved for a skin password, which this format has
+// none of; ignored like the three values. Answers 0 when the skin is attached.
+extern "C" __declspec(dllexport) int __stdcall SkinH_AttachRes(const unsigned char* data, int length,
+                                                               const char* text, int value_1, int value_2,
+                                                               int value_3) {
+  (void)text, (void)value_1, (void)value_2, (void)value_3;
+  Skin skin;
+  if (int refused = parse_skin(data, length, skin)) return refused;
+  SkinResources made;
+  if (!create_resources(skin, made)) {
+    delete_resources(made);
+    return SKIN_NO_RESOURCES;
+  }
+  // The old font and brushes go only after every window has the new ones.
+  SkinResources previous = active;
+  active = made;
+  if (!hook) {
+    hook_thread = GetCurrentThreadId();
+    hook = SetWindowsHookExW(WH_CBT, creation_hook, nullptr, hook_thread);
+  }
+  EnumThreadWindows(GetCurrentThreadId(), skin_top_level, 0);
+  delete_resources(previous);
+  return SKIN_OK;
+}
+
+// No C runtime runs for a DLL mapped from memory, so this is the whole start-up. At
+// detach the kit lets go of every window it can, so that none calls into released code.
+extern "C" BOOL WINAPI skin_entry(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) {
+    if (hook) UnhookWindowsHookEx(hook);
+    hook = nullptr;
+    if (hook_thread) EnumThreadWindows(hook_thread, release_top_level, 0);
+    delete_resources(active);
+  }
+  return TRUE;
+}
