@@ -121,7 +121,7 @@ ControlClass control_class(const UnitDesign& design) {
     case UnitKind::CheckBox:
       return {L"BUTTON", BS_AUTOCHECKBOX | BS_LEFT | BS_VCENTER, 0};
     case UnitKind::TransLabel:
-      return {TRANS_LABEL_CLASS, 0, WS_EX_TRANSPARENT};
+      return {TRANS_LABEL_CLASS, 0, 0};  // paints what lies beneath itself
     case UnitKind::Label: {
       DWORD style = (flags & UNIT_CENTRE) ? SS_CENTER : SS_LEFT;
       if (flags & UNIT_MIDDLE) style |= SS_CENTERIMAGE;
