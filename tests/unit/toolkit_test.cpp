@@ -1,6 +1,7 @@
 // The toolkit's event rules on real windows: program writes and user edits, timers, and
 // timers that keep firing while a message box is open.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,27 @@ constexpr UnitDesign UNITS[] = {
     {.kind = UnitKind::CheckBox, .name = "check", .left = 10, .top = 70, .width = 120, .height = 20, .text = "勾选",
      .flags = UNIT_VISIBLE},
 };
+
+constexpr ListColumn COLUMNS[] = {{"文件名", 120}, {"大小", 50}};
+constexpr UnitDesign LIST_UNITS[] = {
+    {.kind = UnitKind::ListView, .name = "list", .left = 0, .top = 0, .width = 200, .height = 100,
+     .flags = UNIT_VISIBLE | UNIT_SINGLE_SELECT | UNIT_FULL_ROW_SELECT, .columns = COLUMNS},
+};
+const WindowDesign LIST_WINDOW = {.name = "list_window", .caption = "列表", .left = 40, .top = 40, .width = 220,
+                                  .height = 140, .flags = WINDOW_SYSTEM_MENU, .units = LIST_UNITS};
+
+bool test_window_enabled_in_modal = true;
+const WindowDesign* modal_design = nullptr;
+// Runs inside the modal load: notes whether the other window is disabled, then presses
+// Esc in the modal window, which must close it.
+void on_modal_created() {
+  test_window_enabled_in_modal = IsWindowEnabled(FindWindowW(nullptr, to_wide("测试窗口").c_str())) != 0;
+  PostMessageW(reinterpret_cast<HWND>(window_handle_of(*modal_design)), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+const Binding MODAL_BINDINGS[] = {{"", UnitEvent::window_created, on_modal_created}};
+const WindowDesign MODAL_WINDOW = {.name = "modal_window", .caption = "模态", .left = 60, .top = 60, .width = 200,
+                                   .height = 100, .flags = WINDOW_SYSTEM_MENU | WINDOW_ESC_CLOSES | WINDOW_CENTRED,
+                                   .bindings = MODAL_BINDINGS};
 
 const Binding BINDINGS[] = {
     {"edit", UnitEvent::content_changed, on_edit_changed},
@@ -153,6 +175,44 @@ TEST_F(ToolkitTest, TimersKeepFiringWhileAMessageBoxIsOpen) {
   EXPECT_GE(ticks_during_box, 3);
   EXPECT_TRUE(IsWindowEnabled(reinterpret_cast<HWND>(window_handle_of(TEST_WINDOW))))
       << "the window is enabled again after the box";
+}
+
+TEST_F(ToolkitTest, ModalLoadDisablesTheOtherWindowsAndReturnsWhenEscClosesIt) {
+  modal_design = &MODAL_WINDOW;
+  ASSERT_TRUE(load_window(MODAL_WINDOW, true));
+  EXPECT_FALSE(test_window_enabled_in_modal);
+  EXPECT_FALSE(is_window_loaded(MODAL_WINDOW));
+  EXPECT_TRUE(IsWindowEnabled(reinterpret_cast<HWND>(window_handle_of(TEST_WINDOW))));
+}
+
+TEST_F(ToolkitTest, ListRowsCellsStateImagesAndSelection) {
+  ASSERT_TRUE(load_window(LIST_WINDOW, false));
+  const UnitRef list = unit(LIST_WINDOW, "list");
+  for (int i = 0; i < 3; ++i) {
+    const int row = list_insert_item(list);
+    EXPECT_EQ(row, i) << "rows are appended";
+    list_set_cell_text(list, row, 0, "任务" + std::to_string(i));
+    list_set_state_image(list, row, i == 2 ? 4 : i);
+  }
+  list_set_cell_text(list, 1, 1, "1.5MB");
+  EXPECT_EQ(list_item_count(list), 3);
+  EXPECT_EQ(list_get_cell_text(list, 1, 1), "1.5MB");
+  EXPECT_EQ(list_get_cell_text(list, 2, 1), "");
+  EXPECT_EQ(list_get_cell_text(list, 3, 0), "") << "past the last row";
+  EXPECT_EQ(list_get_state_image(list, 2), 4);
+  EXPECT_EQ(list_current_item(list), -1) << "no row is selected at first";
+
+  ASSERT_TRUE(list_delete_item(list, 0));
+  EXPECT_EQ(list_get_cell_text(list, 0, 0), "任务1") << "later rows move up";
+  EXPECT_EQ(list_get_state_image(list, 0), 1);
+  EXPECT_FALSE(list_delete_item(list, 5));
+
+  LVITEMW select{};
+  select.stateMask = select.state = LVIS_SELECTED;
+  SendMessageW(FindWindowExW(reinterpret_cast<HWND>(window_handle_of(LIST_WINDOW)), nullptr, WC_LISTVIEWW, nullptr),
+               LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&select));
+  EXPECT_EQ(list_current_item(list), 1);
+  DestroyWindow(reinterpret_cast<HWND>(window_handle_of(LIST_WINDOW)));
 }
 
 TEST_F(ToolkitTest, OperationsOnAWindowThatIsNotLoadedDoNothing) {
