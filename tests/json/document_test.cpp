@@ -184,31 +184,44 @@ TEST(JsonDocument, EachDocumentOwnsItsEngine) {
 // The thread's COM initialisation must be back where it began once every document and
 // copy is gone. Measured on a thread of its own that holds exactly one initialisation:
 // CoInitialize answers S_FALSE while the count is above zero and S_OK once it is zero.
-TEST(JsonDocument, ComInitialisationIsBalanced) {
+struct ComCount {
   HRESULT while_held = E_FAIL;
   HRESULT after_last_release = E_FAIL;
-  std::string read_through_copy;
+};
+
+template <typename Work>
+ComCount com_count_around(Work work) {
+  ComCount count;
   std::thread worker([&] {
     CoInitialize(nullptr);
-    {
-      auto source = std::make_unique<ScriptedJson>();
-      source->json_parse(R"({"a":{"b":[1,2]}})");
-      auto copy = source->json_copy();
-      auto sub = source->json_get_object("a");
-      auto element = sub->json_get_member_object(1, "b");
-      source.reset();
-      read_through_copy = copy->json_get_text("a.b[1]") + element->json_to_text();
-    }
-    while_held = CoInitialize(nullptr);  // count 1 -> 2 when balanced
+    work();
+    count.while_held = CoInitialize(nullptr);  // count 1 -> 2 when balanced
     CoUninitialize();
-    CoUninitialize();                          // our own one: count 0 when balanced
-    after_last_release = CoInitialize(nullptr);  // S_OK only from zero
+    CoUninitialize();                                // our own one: count 0 when balanced
+    count.after_last_release = CoInitialize(nullptr);  // S_OK only from zero
     CoUninitialize();
   });
   worker.join();
+  return count;
+}
+
+void expect_balanced(const ComCount& count) {
+  EXPECT_EQ(count.while_held, S_FALSE) << "a document took away more than it added";
+  EXPECT_EQ(count.after_last_release, S_OK) << "a document left a COM initialisation behind";
+}
+
+TEST(JsonDocument, ComInitialisationIsBalanced) {
+  std::string read_through_copy;
+  expect_balanced(com_count_around([&] {
+    auto source = std::make_unique<ScriptedJson>();
+    source->json_parse(R"({"a":{"b":[1,2]}})");
+    auto copy = source->json_copy();
+    auto sub = source->json_get_object("a");
+    auto element = sub->json_get_member_object(1, "b");
+    source.reset();
+    read_through_copy = copy->json_get_text("a.b[1]") + element->json_to_text();
+  }));
   EXPECT_EQ(read_through_copy, "22");
-  EXPECT_EQ(while_held, S_FALSE) << "a document took away more than it added";
-  EXPECT_EQ(after_last_release, S_OK) << "a document left a COM initialisation behind";
 }
 
 // Run with the script control switched off (Wine DLL override), as its own CTest test.
@@ -233,6 +246,11 @@ TEST(NoScriptEngine, DocumentsStillWorkAndReadEmpty) {
   auto sub = doc.json_get_object("a");
   EXPECT_FALSE(sub->engine);
   EXPECT_EQ(sub->json_to_text(), "");
+  expect_balanced(com_count_around([] {
+    ScriptedJson without_engine;
+    auto its_copy = without_engine.json_copy();
+    auto its_sub = its_copy->json_get_member_object(0);
+  }));
 }
 
 }  // namespace
