@@ -67,7 +67,8 @@ class ScriptedJson {
   explicit ScriptedJson(Uninitialised) {}
   void json_construct();
   void json_destroy();
-  // A new document holding the value of json_text (steps shared by the sub-document reads).
+  // A new document with its own engine, holding the value whose JSON text source gives
+  // for stringify_text; shared by the two sub-document reads.
   static std::unique_ptr<ScriptedJson> document_from(ScriptedJson& source, const std::string& stringify_text);
   // A value for a script text: a string literal, or the caller's expression unchanged.
   static std::string value_text(const std::string& value, bool as_expression);

@@ -193,17 +193,18 @@ std::string ScriptEngine::eval_text(std::string_view code) {
 double ScriptEngine::eval_number(std::string_view code) {
   ScopedVariant value;
   if (!call_with_text(dispatch_, L"Eval", code, value.get())) return 0;
-  if (value.type() == VT_EMPTY) return 0;
   if (value.type() == VT_BOOL) return value.value().boolVal ? 1 : 0;  // JavaScript's form, not VB's -1
   ScopedVariant converted;
-  return changed_to(value, VT_R8, converted) ? converted.value().dblVal : 0;
+  if (!is_number_type(value.type()) || !changed_to(value, VT_R8, converted)) return 0;
+  return converted.value().dblVal;
 }
 
 bool ScriptEngine::eval_truth(std::string_view code) {
   ScopedVariant value;
   if (!call_with_text(dispatch_, L"Eval", code, value.get())) return false;
-  if (value.type() == VT_EMPTY) return false;
   if (value.type() == VT_BOOL) return value.value().boolVal != VARIANT_FALSE;
   ScopedVariant converted;
-  return changed_to(value, VT_BOOL, converted) && converted.value().boolVal != VARIANT_FALSE;
+  if (!is_number_type(value.type()) || !changed_to(value, VT_R8, converted)) return false;
+  const double number = converted.value().dblVal;
+  return number != 0 && !std::isnan(number);
 }

@@ -34,9 +34,11 @@ class ScriptEngine {
   bool set_language(std::string_view language);
   // Method "AddCode": statements run at once at the engine's global level.
   bool add_code(std::string_view code);
-  // Method "Eval", the completion value taken in the form the caller needs: a string
-  // gives its characters, undefined and null "", a number its decimal text; a number
-  // gives itself, undefined 0; a boolean gives itself, undefined false.
+  // Method "Eval", the completion value taken in the form the caller needs. As a text: a
+  // string gives its characters, undefined and null "", a number its decimal text, a
+  // boolean "true" or "false", an object the engine's text form of it. As a number: a
+  // number gives itself, a boolean 1 or 0, anything else 0. As a truth value: a boolean
+  // gives itself, a number whether it is neither 0 nor NaN, anything else false.
   void eval(std::string_view code);
   std::string eval_text(std::string_view code);
   double eval_number(std::string_view code);

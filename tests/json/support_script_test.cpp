@@ -2,6 +2,9 @@
 // literals the class builds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "json/script_text.h"
 #include "json/scripted_json.h"
 
@@ -79,6 +82,46 @@ TEST(JsonSupportScript, CountsAndAddedMembers) {
       {"var s=''; for (var k in {}) s += k + ','; s", "toJSONString,parseJSON,"},
       {"({a:[1,'x']}).toJSONString()", R"({"a":[1,"x"]})"},
   });
+}
+
+// How the engine's answers are taken as a text, a number and a truth value.
+TEST(ScriptEngineValues, AnswersInEachForm) {
+  ScriptedJson doc;
+  ASSERT_TRUE(doc.engine);
+  struct Case {
+    const char* script;
+    std::string text;
+    double number;
+    bool truth;
+  };
+  const Case cases[] = {
+      {"'青岚'", "青岚", 0, false},
+      {"''", "", 0, false},
+      {"'12'", "12", 0, false},  // a text has no number form
+      {"2147483647", "2147483647", 2147483647, true},
+      {"-2147483649", "-2147483649", -2147483649.0, true},
+      {"0.25", "0.25", 0.25, true},
+      {"0", "0", 0, false},
+      {"-1/0", "-Infinity", -std::numeric_limits<double>::infinity(), true},
+      {"true", "true", 1, true},
+      {"false", "false", 0, false},
+      {"null", "", 0, false},
+      {"undefined", "", 0, false},
+      {"[1,2]", "1,2", 0, false},  // the engine's own text form of an array
+      {"syntax error (", "", 0, false},
+      {"throw 5", "", 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(doc.engine.eval_text(c.script), c.text) << c.script;
+    EXPECT_EQ(doc.engine.eval_number(c.script), c.number) << c.script;
+    EXPECT_EQ(doc.engine.eval_truth(c.script), c.truth) << c.script;
+  }
+  EXPECT_EQ(doc.engine.eval_text("0/0"), "NaN");
+  EXPECT_TRUE(std::isnan(doc.engine.eval_number("0/0")));
+  EXPECT_FALSE(doc.engine.eval_truth("0/0"));
+  EXPECT_TRUE(doc.engine.add_code("var added = 1;"));
+  EXPECT_FALSE(doc.engine.add_code("var half = 1; throw 2;"));
+  EXPECT_EQ(doc.engine.eval_text("half"), "1") << "statements before an error stay done";
 }
 
 TEST(ScriptText, StringLiteralsArePureAscii) {
