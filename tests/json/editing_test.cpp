@@ -80,6 +80,7 @@ TEST(JsonEditing, PathsThatBeginWithAnIndexFailSilently) {
   EXPECT_EQ(doc->json_get_property_json("[0]"), "");
   EXPECT_FALSE(doc->json_has("[0]"));
   EXPECT_EQ(doc->json_get_member_text(0, "[1]"), "");
+  EXPECT_EQ(doc->json_get_member_object(0, "[1]")->json_to_text(), "null");
   EXPECT_EQ(doc->json_get_type("[0]"), JSON_TYPE_OTHER);
   std::vector<std::string> names;
   EXPECT_EQ(doc->json_get_property_names(names, "[0]"), 0);
