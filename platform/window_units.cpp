@@ -121,7 +121,7 @@ ControlClass control_class(const UnitDesign& design) {
     case UnitKind::CheckBox:
       return {L"BUTTON", BS_AUTOCHECKBOX | BS_LEFT | BS_VCENTER, 0};
     case UnitKind::TransLabel:
-      return {TRANS_LABEL_CLASS, 0, WS_EX_TRANSPARENT};
+      return {TRANS_LABEL_CLASS, 0, 0};  // paints what lies beneath itself
     case UnitKind::Label: {
       DWORD style = (flags & UNIT_CENTRE) ? SS_CENTER : SS_LEFT;
       if (flags & UNIT_MIDDLE) style |= SS_CENTERIMAGE;
@@ -223,6 +223,8 @@ void create_unit(LoadedWindow& window, LoadedUnit& unit) {
                               design.top, design.width, height, window.hwnd,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(unit.id)), instance(), nullptr);
   if (!unit.hwnd) return;
+  // A combo box does not take its creation text into its edit field.
+  if (design.kind == UnitKind::ComboBox) SetWindowTextW(unit.hwnd, to_wide(design.text).c_str());
   // Later units lie beneath earlier ones, as in the design.
   SetWindowPos(unit.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (design.font.face) unit.font.reset(create_design_font(design.font));

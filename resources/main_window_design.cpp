@@ -54,7 +54,7 @@ constexpr UnitDesign UNITS[] = {
     {.kind = UnitKind::ListView, .name = "超级列表框1", .left = 0, .top = 50, .width = 440, .height = 150,
      .flags = UNIT_VISIBLE | UNIT_TAB_STOP | UNIT_FULL_ROW_SELECT | UNIT_SINGLE_SELECT | UNIT_GRID_LINES |
               UNIT_CLICKABLE_HEADERS,
-     .state_images = IDB_TASK_STATES, .state_image_size = 15, .columns = TASK_COLUMNS},
+     .state_images = IDB_STATE_IMAGES, .state_image_size = 15, .columns = TASK_COLUMNS},
     {.kind = UnitKind::Label, .name = "标签1", .left = -8, .top = 0, .width = 464, .height = 50,
      .flags = UNIT_VISIBLE, .back_colour = rgb(235, 245, 254)},
 };

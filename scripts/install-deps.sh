@@ -3,7 +3,7 @@
 # Does nothing when everything is there already.
 set -eu
 packages="cmake make g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32 xvfb xauth x11-utils
-  fonts-wqy-microhei fonts-wine googletest python3 python3-pyftpdlib openssl curl aria2 imagemagick xdotool"
+  fonts-wqy-microhei fonts-wine googletest python3 python3-pil python3-pyftpdlib openssl curl aria2 imagemagick xdotool"
 missing=""
 for package in $packages; do
   case "$package" in wine32) query="wine32:i386" ;; *) query="$package" ;; esac
