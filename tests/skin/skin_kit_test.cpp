@@ -229,3 +229,22 @@ TEST_F(SkinKit, SkinsExistingAndLaterWindowsInColoursAndOneFont) {
   EXPECT_EQ(pixel(after.button, 2, 2), skin_file_colour(BUTTON_FACE));
   EXPECT_EQ(pixel(after.button, 0, 0), skin_file_colour(BUTTON_BORDER));
 }
+
+TEST(SkinKitRelocated, WorksAwayFromItsPreferredBase) {
+  const std::uint32_t preferred = image_field(52);
+  void* occupied = VirtualAlloc(reinterpret_cast<void*>(preferred), 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+  ASSERT_NE(occupied, nullptr);
+  skin_module = new_module();
+  ASSERT_TRUE(skin_module->module_load(SKIN_ENGINE_DLL_IMAGE_BYTES()));
+  EXPECT_NE(skin_module->base, preferred);
+  {
+    TestWindow window;
+    EXPECT_EQ(call_skin_attach_res(SKIN_FILE_DATA_BYTES()), 0);
+    EXPECT_EQ(colours_for(window.window, WM_CTLCOLORSTATIC, window.label).text, skin_file_colour(LABEL_TEXT));
+    EXPECT_EQ(pixel(window.window, 300, 250), skin_file_colour(WINDOW_BACK));
+  }
+  EXPECT_TRUE(skin_module->module_free());
+  delete_module(skin_module);
+  skin_module = nullptr;
+  VirtualFree(occupied, 0, MEM_RELEASE);
+}
