@@ -36,6 +36,13 @@ bool is_push_button_style(LONG style) {
   return (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) && !(style & (BS_BITMAP | BS_ICON));
 }
 
+// Windows and dialogs get the skin's background; pop-ups without a caption (menus,
+// tooltips, drop-down lists) keep drawing their own.
+bool is_framed_window(HWND hwnd) {
+  const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+  return !(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION;
+}
+
 WNDPROC original_procedure(HWND hwnd) { return reinterpret_cast<WNDPROC>(GetPropW(hwnd, PROC_PROPERTY)); }
 
 LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -107,7 +114,7 @@ LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
       if (skinned) return reinterpret_cast<LRESULT>(skin_brush(WINDOW_BACKGROUND));
       break;
     case WM_ERASEBKGND:
-      if (skinned && !(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) {
+      if (skinned && is_framed_window(hwnd)) {
         RECT client;
         GetClientRect(hwnd, &client);
         FillRect(reinterpret_cast<HDC>(wparam), &client, skin_brush(WINDOW_BACKGROUND));
