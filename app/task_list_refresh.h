@@ -1,0 +1,3 @@
+#pragma once
+// The once-a-second refresh of the task list.
+void on_refresh_timer_tick();

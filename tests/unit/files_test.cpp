@@ -1,0 +1,75 @@
+// The file and INI operations on real files, with Chinese names.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/text.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = to_gbk(temp) + "文件测试_" + std::to_string(GetCurrentProcessId()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(create_directory(folder_));
+  }
+  void TearDown() override {
+    SHFILEOPSTRUCTW op{};  // not worth a platform wrapper: only the tests remove whole folders
+    std::wstring from = to_wide(folder_) + L'\0';
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationW(&op);
+  }
+  std::string path(const char* name) const { return folder_ + "\\" + name; }
+  std::string folder_;
+};
+
+TEST_F(FilesTest, WholeFilesAndFoldersWithChineseNames) {
+  EXPECT_TRUE(file_exists(folder_)) << "a folder exists too";
+  EXPECT_FALSE(file_exists(path("配置项.ini")));
+  EXPECT_TRUE(read_file(path("配置项.ini")).empty());
+  ASSERT_TRUE(write_file(path("配置项.ini"), std::string_view("a\0b", 3)));
+  EXPECT_EQ(read_file(path("配置项.ini")), (ByteBuffer{'a', 0, 'b'}));
+  EXPECT_EQ(to_text(read_file(path("配置项.ini"))), "a");
+  ASSERT_TRUE(write_file(path("配置项.ini"), std::string_view("x")));
+  EXPECT_EQ(read_file(path("配置项.ini")), ByteBuffer{'x'}) << "a write truncates";
+  EXPECT_TRUE(read_file(folder_).empty());
+
+  EXPECT_FALSE(create_directory(path("一\\二"))) << "one level only";
+  EXPECT_TRUE(create_directory(path("一")));
+  EXPECT_FALSE(create_directory(path("一"))) << "fails when it exists";
+  EXPECT_TRUE(delete_file(path("配置项.ini")));
+  EXPECT_FALSE(delete_file(path("配置项.ini")));
+}
+
+TEST_F(FilesTest, MoveNeverReplacesAnExistingFile) {
+  write_file(path("视频.mp4.tmp"), std::string_view("new"));
+  write_file(path("视频.mp4"), std::string_view("old"));
+  EXPECT_FALSE(move_file(path("视频.mp4.tmp"), path("视频.mp4")));
+  EXPECT_EQ(to_text(read_file(path("视频.mp4"))), "old");
+  EXPECT_TRUE(file_exists(path("视频.mp4.tmp")));
+  delete_file(path("视频.mp4"));
+  EXPECT_TRUE(move_file(path("视频.mp4.tmp"), path("视频.mp4")));
+  EXPECT_EQ(to_text(read_file(path("视频.mp4"))), "new");
+}
+
+TEST_F(FilesTest, IniFileIsCreatedWithItsSectionAndReadBackInGbk) {
+  const std::string ini = folder_ + "/配置项.ini";  // the program mixes the separators
+  EXPECT_EQ(read_ini_text(ini, "下载设置", "下载检测"), "");
+  ASSERT_TRUE(write_ini_text(ini, "下载设置", "下载检测", "2"));
+  ASSERT_TRUE(write_ini_text(ini, "下载设置", "歌曲名称", "晴天 - 某人.mp4"));
+  EXPECT_EQ(to_text(read_file(ini)), "[下载设置]\r\n下载检测=2\r\n歌曲名称=晴天 - 某人.mp4\r\n");
+  EXPECT_EQ(read_ini_text(ini, "下载设置", "歌曲名称"), "晴天 - 某人.mp4");
+  EXPECT_FALSE(file_exists(ini + ".new")) << "no temporary file is left behind";
+}
+
+}  // namespace
