@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -24,6 +25,19 @@ std::vector<HWND> disable_thread_windows() {
   return disabled;
 }
 
+// Wine's message box leaves MB_TOPMOST without effect (its window never gets
+// WS_EX_TOPMOST), so a box that must stay on top is put there when it is first activated.
+// The hook lives only for one box of this thread.
+thread_local HHOOK topmost_hook = nullptr;
+
+LRESULT CALLBACK put_box_on_top(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_ACTIVATE) {
+    SetWindowPos(reinterpret_cast<HWND>(wparam), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UnhookWindowsHookEx(std::exchange(topmost_hook, nullptr));
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 }  // namespace
 
 int message_box(const std::string& text, unsigned style, const std::string& caption) {
@@ -31,7 +45,10 @@ int message_box(const std::string& text, unsigned style, const std::string& capt
   flags |= (style & MESSAGE_BOX_YES_NO) ? MB_YESNO : MB_OK;
   if (style & MESSAGE_BOX_TOPMOST) flags |= MB_TOPMOST;
   const std::vector<HWND> disabled = disable_thread_windows();
+  if (style & MESSAGE_BOX_TOPMOST)
+    topmost_hook = SetWindowsHookExW(WH_CBT, put_box_on_top, nullptr, GetCurrentThreadId());
   const int answer = MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(), flags);
+  if (topmost_hook) UnhookWindowsHookEx(std::exchange(topmost_hook, nullptr));
   for (HWND window : disabled)
     if (IsWindow(window)) EnableWindow(window, TRUE);
   switch (answer) {
