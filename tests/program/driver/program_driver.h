@@ -41,6 +41,8 @@ class ProgramFolder {
   // the one named by QS_PROGRAM.
   static ProgramFolder for_current_test();
   static ProgramFolder for_current_test(const std::string& executable);
+  // Named `name` under QS_PROGRAM_RUNS, for callers outside a test (benchmarks).
+  static ProgramFolder create(const std::string& name, const std::string& executable);
 
   const std::string& path() const { return path_; }
   const std::string& executable() const { return executable_; }

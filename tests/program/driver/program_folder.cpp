@@ -52,7 +52,11 @@ ProgramFolder::ProgramFolder(std::string path, std::string executable)
 ProgramFolder ProgramFolder::for_current_test() { return for_current_test(path_from_environment("QS_PROGRAM")); }
 
 ProgramFolder ProgramFolder::for_current_test(const std::string& executable) {
-  const std::string folder = path_from_environment("QS_PROGRAM_RUNS") + "\\" + current_test_name();
+  return create(current_test_name(), executable);
+}
+
+ProgramFolder ProgramFolder::create(const std::string& name, const std::string& executable) {
+  const std::string folder = path_from_environment("QS_PROGRAM_RUNS") + "\\" + name;
   std::error_code error;
   std::filesystem::remove_all(fs_path(folder), error);
   std::filesystem::create_directories(fs_path(folder), error);
