@@ -57,11 +57,14 @@ TEST(ProgramStart, WritesTheDefaultSettingsFileBeforeTheUsagePrompt) {
 
 // However odd the existing file, the program leaves every byte of it as it was.
 TEST(ProgramStart, LeavesAnExistingSettingsFileUntouched) {
-  for (const std::string& existing : {std::string(), std::string("[其他]\r\n下载检测=2"), std::string("\x81")}) {
+  const std::string files[] = {"", "[其他]\r\n下载检测=2", "\x81"};
+  for (const std::string& existing : files) {
     const ProgramFolder folder = ProgramFolder::for_current_test();
     folder.put_file(SETTINGS_FILE, existing);
     const ProgramUnderTest app = ProgramUnderTest::start(folder);
-    answer_prompt(app, IDNO).close();
+    const Window main_window = answer_prompt(app, IDNO);
+    save_screenshot(screenshot_path(std::to_string(&existing - files)));
+    main_window.close();
     EXPECT_EQ(app.wait_for_exit(), std::optional<DWORD>(0));
     EXPECT_EQ(folder.file_bytes(SETTINGS_FILE), existing) << "existing file of " << existing.size() << " bytes";
   }
@@ -103,6 +106,7 @@ TEST(ProgramStart, UsagePromptOpensTheHomePageOnlyOnYes) {
     const WebPageRecorder browser(folder.file_path("opened.txt"));
     const ProgramUnderTest app = ProgramUnderTest::start(folder);
     answer_prompt(app, c.answer);
+    save_screenshot(screenshot_path(c.answer == IDYES ? "yes" : "no"));
     // The shell starts the browser in a process of its own: give it time to appear.
     wait_until([&] { return browser.opened_address().has_value(); }, 3s);
     EXPECT_EQ(browser.opened_address(), c.opened) << "answer " << c.answer;
