@@ -44,6 +44,9 @@ int message_box(const std::string& text, unsigned style, const std::string& capt
   UINT flags = MB_SETFOREGROUND;
   flags |= (style & MESSAGE_BOX_YES_NO) ? MB_YESNO : MB_OK;
   if (style & MESSAGE_BOX_TOPMOST) flags |= MB_TOPMOST;
+  // The box takes the foreground; when it goes, the window that was active gets it back,
+  // which the system cannot do itself because that window was still disabled then.
+  const HWND active = GetActiveWindow();
   const std::vector<HWND> disabled = disable_thread_windows();
   if (style & MESSAGE_BOX_TOPMOST)
     topmost_hook = SetWindowsHookExW(WH_CBT, put_box_on_top, nullptr, GetCurrentThreadId());
@@ -51,6 +54,7 @@ int message_box(const std::string& text, unsigned style, const std::string& capt
   if (topmost_hook) UnhookWindowsHookEx(std::exchange(topmost_hook, nullptr));
   for (HWND window : disabled)
     if (IsWindow(window)) EnableWindow(window, TRUE);
+  if (active && IsWindow(active)) SetForegroundWindow(active);
   switch (answer) {
     case IDYES: return MESSAGE_ANSWER_YES;
     case IDNO: return MESSAGE_ANSWER_NO;

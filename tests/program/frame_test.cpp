@@ -120,6 +120,8 @@ TEST(MainWindow, ShowsItsCaptionAndEveryUnitAfterThePrompt) {
   const ProgramUnderTest app = ProgramUnderTest::start(folder);
   const Window window = answer_prompt(app, IDNO);
   EXPECT_EQ(window.text(), MAIN_CAPTION);
+  // Once the prompt is answered, the main window is the one a person types into.
+  EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == window.handle(); }, 2s));
 
   // 445 x 230, centred on the 1024 x 768 desktop; fixed frame with a minimise box only.
   EXPECT_EQ(window.size().cx, 445);
