@@ -26,13 +26,15 @@ std::vector<HWND> disable_thread_windows() {
 }
 
 // Wine's message box leaves MB_TOPMOST without effect (its window never gets
-// WS_EX_TOPMOST), so a box that must stay on top is put there when it is first activated.
+// WS_EX_TOPMOST), so a box that must stay on top is put there as its dialog initialises,
+// whether or not it ever becomes the active window.
 // The hook lives only for one box of this thread.
 thread_local HHOOK topmost_hook = nullptr;
 
 LRESULT CALLBACK put_box_on_top(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE) {
-    SetWindowPos(reinterpret_cast<HWND>(wparam), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+  if (code == HC_ACTION && call->message == WM_INITDIALOG) {
+    SetWindowPos(call->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UnhookWindowsHookEx(std::exchange(topmost_hook, nullptr));
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);
@@ -49,7 +51,7 @@ int message_box(const std::string& text, unsigned style, const std::string& capt
   const HWND active = GetActiveWindow();
   const std::vector<HWND> disabled = disable_thread_windows();
   if (style & MESSAGE_BOX_TOPMOST)
-    topmost_hook = SetWindowsHookExW(WH_CBT, put_box_on_top, nullptr, GetCurrentThreadId());
+    topmost_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, put_box_on_top, nullptr, GetCurrentThreadId());
   const int answer = MessageBoxW(nullptr, to_wide(text).c_str(), to_wide(caption).c_str(), flags);
   if (topmost_hook) UnhookWindowsHookEx(std::exchange(topmost_hook, nullptr));
   for (HWND window : disabled)

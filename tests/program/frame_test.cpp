@@ -87,8 +87,7 @@ TEST(ProgramStart, UsagePromptShowsTheUsageTextWithYesAndNoKeptOnTop) {
       "4.关于自动探测解析解释：复制曲目ID后会自动解析 配置里可以选择开关",
   }));
   EXPECT_EQ(prompt.buttons(), (std::vector<int>{IDYES, IDNO}));
-  // Put on top as it is activated, a moment after it appears.
-  EXPECT_TRUE(wait_until([&] { return prompt.topmost(); }, 2s));
+  EXPECT_TRUE(prompt.topmost());
   // No owner window, and the main window cannot be used while the prompt shows.
   EXPECT_EQ(GetWindow(prompt.handle(), GW_OWNER), nullptr);
   if (const auto main_window = app.find_window(MAIN_CAPTION)) {

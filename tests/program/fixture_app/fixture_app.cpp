@@ -107,13 +107,14 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   }
 }
 
-// Wine's message box does not act on MB_TOPMOST, so the box is put on top when it is first
-// activated, as a program must do to keep its prompt on top there too.
+// Wine's message box does not act on MB_TOPMOST, so the box is put on top as its dialog
+// initialises, as a program must do to keep its prompt on top there too.
 HHOOK topmost_hook;
 
 LRESULT CALLBACK put_box_on_top(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE) {
-    SetWindowPos(reinterpret_cast<HWND>(wparam), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+  if (code == HC_ACTION && call->message == WM_INITDIALOG) {
+    SetWindowPos(call->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UnhookWindowsHookEx(topmost_hook);
   }
   return CallNextHookEx(nullptr, code, wparam, lparam);
@@ -124,7 +125,7 @@ LRESULT CALLBACK put_box_on_top(int code, WPARAM wparam, LPARAM lparam) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
-  topmost_hook = SetWindowsHookExW(WH_CBT, put_box_on_top, nullptr, GetCurrentThreadId());
+  topmost_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, put_box_on_top, nullptr, GetCurrentThreadId());
   const int answer = MessageBoxW(nullptr, L"第一行\r\n第二行：继续吗？", L"夹具：提示", MB_YESNO | MB_TOPMOST);
   write_text_file(L"answer.txt", answer == IDYES ? "yes" : "no");
   WNDCLASSW window_class{};
