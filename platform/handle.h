@@ -1,30 +1,43 @@
 #pragma once
-// Owner of a kernel handle, so that no early return leaks one.
+// Owners of Windows handles (kernel handles, GDI objects), so that no early return leaks one.
 #include <windows.h>
 
 #include <utility>
 
-class ScopedHandle {
+template <typename Handle, auto close>
+class OwnedHandle {
  public:
-  ScopedHandle() = default;
-  explicit ScopedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  ScopedHandle(ScopedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+  OwnedHandle() = default;
+  explicit OwnedHandle(Handle handle) : handle_(handle) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  OwnedHandle& operator=(OwnedHandle&& other) noexcept {
     if (this != &other) reset(std::exchange(other.handle_, nullptr));
     return *this;
   }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  ~ScopedHandle() { reset(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { reset(); }
 
-  HANDLE get() const { return handle_; }
+  Handle get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
-  HANDLE release() { return std::exchange(handle_, nullptr); }
-  void reset(HANDLE handle = nullptr) {
-    if (handle_) CloseHandle(handle_);
+  Handle release() { return std::exchange(handle_, nullptr); }
+  void reset(Handle handle = nullptr) {
+    if (handle_) close(handle_);
     handle_ = handle;
   }
 
  private:
-  HANDLE handle_ = nullptr;
+  Handle handle_ = nullptr;
 };
+
+// A kernel handle; INVALID_HANDLE_VALUE, which CreateFile gives on failure, counts as none.
+class ScopedHandle : public OwnedHandle<HANDLE, CloseHandle> {
+ public:
+  ScopedHandle() = default;
+  explicit ScopedHandle(HANDLE handle)
+      : OwnedHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+};
+
+// A brush, font or bitmap.
+template <typename Handle>
+using GdiObject = OwnedHandle<Handle, DeleteObject>;

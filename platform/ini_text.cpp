@@ -134,8 +134,11 @@ std::string ini_replace(std::string_view content, std::string_view section, std:
 
   std::string result;
   if (found.key_line) {
+    // The key keeps its name as the file writes it; only its value changes.
     const Line& line = lines[*found.key_line];
-    result.append(content.substr(0, line.begin)).append(entry).append(content.substr(line.end));
+    const std::string_view name = key_line(content.substr(line.begin, line.end - line.begin))->key;
+    result.append(content.substr(0, line.begin)).append(name).append("=").append(one_line(value));
+    result.append(content.substr(line.end));
     return result;
   }
   if (found.section_line) {

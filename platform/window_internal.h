@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/handle.h"
 #include "platform/window_design.h"
 
 struct LoadedUnit {

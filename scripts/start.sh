@@ -8,11 +8,7 @@ sh "$root/scripts/install-deps.sh"
 sh "$root/scripts/build.sh" >/dev/null
 build="$root/build"
 export WINEPREFIX="$build/run-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
-if [ ! -d "$WINEPREFIX" ]; then
-  wineboot -i >/dev/null 2>&1
-  wine regedit "$root/tests/wine/prefix.reg" >/dev/null 2>&1
-  wineserver -w
-fi
+[ -d "$WINEPREFIX" ] || sh "$root/tests/wine/init-prefix.sh" "$WINEPREFIX"
 # The program keeps its settings and data beside itself: it runs from a folder of its own.
 mkdir -p "$build/run"
 cp "$build/app/qingsheng_mv.exe" "$build/run/"

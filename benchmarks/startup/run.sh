@@ -17,8 +17,7 @@ export QS_PROGRAM="$build/app/qingsheng_mv.exe" QS_HELLO="$here/hello.exe" QS_PR
 mkdir -p "$QS_PROGRAM_RUNS"
 # A wineserver keeps the display it started on: end any left from an earlier run first.
 sh "$root/tests/wine/stop-prefix.sh" "$prefix"
-[ -f "$prefix/system.reg" ] || sh "$root/tests/wine/make-prefix.sh" "$prefix" >/dev/null
-sh "$root/tests/wine/stop-prefix.sh" "$prefix"
+[ -f "$prefix/system.reg" ] || sh "$root/tests/wine/init-prefix.sh" "$prefix" >/dev/null
 status=0
 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d" wine "$here/startup_benchmark.exe" "$runs" || status=$?
 sh "$root/tests/wine/stop-prefix.sh" "$prefix"

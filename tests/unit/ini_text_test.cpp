@@ -57,18 +57,13 @@ TEST(IniLookup, ValuesAreCutToTheBufferSize) {
 }
 
 TEST(IniReplace, ChangesOneLineAndKeepsEveryOtherByte) {
-  const std::string expected =
-      "; comment line\r\n"
-      "[下载设置]\r\n"
-      "下载检测=2\r\n"
-      "  歌曲名称  =  a - b.mp4  \r\n"
-      "下载地址=http://hc.qingsheng.example/x.flv?a=1&b=2\r\n"
-      "\r\n"
-      "[Other]\r\n"
-      "Key=other\r\n"
-      "[下载设置]\r\n"
-      "下载目录=second section is never read\r\n";
+  std::string expected = SETTINGS;
+  expected.replace(expected.find("下载检测=1"), std::string("下载检测=1").size(), "下载检测=2");
   EXPECT_EQ(ini_replace(SETTINGS, "下载设置", "下载检测", "2"), expected);
+  // An existing key keeps its place and its own spelling when written with other blanks and case.
+  expected = SETTINGS;
+  expected.replace(expected.find("Key=other"), std::string("Key=other").size(), "Key=new");
+  EXPECT_EQ(ini_replace(SETTINGS, " other ", "key", "new"), expected);
 }
 
 TEST(IniReplace, AddsMissingKeysAndSections) {

@@ -1,7 +1,6 @@
 #!/bin/sh
-# Makes a fresh Wine prefix for one test run: Chinese font links, a 1024x768 virtual
-# desktop (so that windows have frames and captions without a window manager),
-# and a wineserver that stays up until the cleanup fixture ends it.
+# Makes a fresh Wine prefix for one test run (init-prefix.sh) with a wineserver that
+# stays up until the cleanup fixture ends it.
 set -eu
 prefix="$1"
 here=$(dirname "$(readlink -f "$0")")
@@ -10,9 +9,7 @@ if [ -d "$prefix" ]; then
   wineserver -k 2>/dev/null || true
   rm -rf "$prefix"
 fi
-wineboot -i >/dev/null 2>&1
-wine regedit "$here/prefix.reg" >/dev/null 2>&1
-wineserver -w
+sh "$here/init-prefix.sh" "$prefix"
 wineserver -p </dev/null >/dev/null 2>&1
 # Wine's own services start with the first program and inherit its output; starting
 # them here, detached from every pipe, keeps CTest from waiting on them after a test.
