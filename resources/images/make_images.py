@@ -27,6 +27,9 @@ BLUE = (24, 94, 196)
 WORD_BLUE = (16, 72, 160)
 FADED = (168, 186, 206)
 GLYPH_BOX = (7, 3, 36, 32)       # where the glyph sits, in button pixels
+# The buttons are 41 x 48, two pixels narrower and one lower than their images: the
+# highlight keeps inside what shows, whether the image is drawn from the corner or centred.
+HOT_BOX = (2, 1, 40, 47)
 
 BUTTONS = [("config", "配置"), ("folder", "目录"), ("delete", "删除"), ("pause", "暂停"), ("start", "开始")]
 
@@ -93,7 +96,7 @@ def button_image(name, word, look):
     if look == "hot":
         big = Image.new("RGB", (BUTTON_SIZE[0] * SCALE, BUTTON_SIZE[1] * SCALE), FACE)
         ImageDraw.Draw(big).rounded_rectangle(
-            (2, 2, big.width - 3, big.height - 3), radius=7 * SCALE, fill=HOT_FACE, outline=HOT_EDGE, width=SCALE)
+            [c * SCALE for c in HOT_BOX], radius=6 * SCALE, fill=HOT_FACE, outline=HOT_EDGE, width=SCALE)
         image = big.resize(BUTTON_SIZE, Image.LANCZOS)
         d = ImageDraw.Draw(image)
     glyph_colour = FADED if look == "disabled" else BLUE
@@ -103,7 +106,7 @@ def button_image(name, word, look):
     font = ImageFont.truetype(FONT_FILE, 12)
     left, top, right, bottom = d.textbbox((0, 0), word, font=font)
     x = (BUTTON_SIZE[0] - (right - left)) // 2 - left
-    d.text((x, 34 - top + 1), word, font=font, fill=word_colour)
+    d.text((x, 34 - top), word, font=font, fill=word_colour)
     return image
 
 
