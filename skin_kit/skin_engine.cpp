@@ -17,7 +17,7 @@ constexpr wchar_t BUTTON_PROPERTY[] = L"SkinKit.Button";  // 1: owner-drawn by t
 HHOOK hook;
 DWORD hook_thread;
 
-enum class Kind { other, button, list_view, transparent_label, edit, static_text };
+enum class Kind { other, button, list_view, own_label, edit, static_text };
 
 Kind kind_of(HWND hwnd) {
   wchar_t name[32];
@@ -26,8 +26,12 @@ Kind kind_of(HWND hwnd) {
   if (lstrcmpiW(name, WC_LISTVIEWW) == 0) return Kind::list_view;
   if (lstrcmpiW(name, L"Edit") == 0) return Kind::edit;
   if (lstrcmpiW(name, L"Static") == 0) return Kind::static_text;
+  // A control of a class that the program registered itself, with no controls of its
+  // own, is one of the program's own labels (its transparent label): the kit draws it.
   const bool child = GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD;
-  if (child && (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) return Kind::transparent_label;
+  const bool own_class =
+      reinterpret_cast<HMODULE>(GetClassLongPtrW(hwnd, GCLP_HMODULE)) == GetModuleHandleW(nullptr);
+  if (child && own_class && !GetWindow(hwnd, GW_CHILD)) return Kind::own_label;
   return Kind::other;
 }
 
@@ -130,8 +134,8 @@ LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
       break;
     }
     case WM_PAINT:
-      if (skinned && kind_of(hwnd) == Kind::transparent_label) {
-        paint_transparent_label(hwnd);
+      if (skinned && kind_of(hwnd) == Kind::own_label) {
+        paint_own_label(hwnd);
         return 0;
       }
       break;

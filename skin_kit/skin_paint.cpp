@@ -43,10 +43,10 @@ void draw_push_button(const DRAWITEMSTRUCT& item) {
   }
 }
 
-// A window of the program's own class that draws its text over what lies beneath it:
-// the kit fills it with the skin's colour of the unit beneath (a label, or else the
+// A label of the program's own class, which shows its text over what lies beneath it:
+// the kit fills it with the skin's colour of the control beneath (a label, or else the
 // window) and draws the text centred in the skin's label colour.
-void paint_transparent_label(HWND hwnd) {
+void paint_own_label(HWND hwnd) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd, &paint);
   RECT client;

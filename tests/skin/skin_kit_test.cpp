@@ -55,7 +55,7 @@ ByteBuffer with_check_value(ByteBuffer skin) {
 
 // A window of the test's own class with the controls the program uses.
 struct TestWindow {
-  HWND window, label, edit, button, list;
+  HWND window, own_label, label, edit, button, list;
 
   TestWindow() {
     static const bool registered = [] {
@@ -66,11 +66,14 @@ struct TestWindow {
       window_class.hInstance = GetModuleHandleW(nullptr);
       window_class.lpszClassName = L"SkinTestWindow";
       window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-      return RegisterClassW(&window_class) != 0;
+      WNDCLASSW label_class = window_class;  // a label class of the program's own, as the toolkit has
+      label_class.lpszClassName = L"SkinTestOwnLabel";
+      return RegisterClassW(&window_class) != 0 && RegisterClassW(&label_class) != 0;
     }();
     (void)registered;
     window = CreateWindowExW(0, L"SkinTestWindow", L"skin test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 400, 300,
                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    own_label = child(L"SkinTestOwnLabel", 0, 20, 12);  // on top of the static below
     label = child(L"STATIC", SS_LEFT, 10, 10);
     edit = child(L"EDIT", ES_LEFT | WS_BORDER, 10, 40);
     button = child(L"BUTTON", BS_PUSHBUTTON, 10, 70);
@@ -228,6 +231,8 @@ TEST_F(SkinKit, SkinsExistingAndLaterWindowsInColoursAndOneFont) {
   EXPECT_EQ(pixel(after.window, 300, 250), skin_file_colour(WINDOW_BACK));
   EXPECT_EQ(pixel(after.button, 2, 2), skin_file_colour(BUTTON_FACE));
   EXPECT_EQ(pixel(after.button, 0, 0), skin_file_colour(BUTTON_BORDER));
+  EXPECT_EQ(pixel(before.own_label, 1, 1), skin_file_colour(LABEL_BACK));
+  EXPECT_EQ(pixel(after.own_label, 1, 1), skin_file_colour(LABEL_BACK));
 }
 
 TEST(SkinKitRelocated, WorksAwayFromItsPreferredBase) {
