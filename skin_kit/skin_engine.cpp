@@ -101,56 +101,68 @@ LRESULT control_colour(HDC dc, SkinColour text, SkinColour back) {
   return reinterpret_cast<LRESULT>(skin_brush(back));
 }
 
+// The skin's answers to the drawing messages; false leaves the message to the window.
+bool answer_drawing(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+  HDC dc = reinterpret_cast<HDC>(wparam);
+  switch (message) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      result = control_colour(dc, LABEL_TEXT, LABEL_BACKGROUND);
+      return true;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      result = control_colour(dc, EDIT_TEXT, EDIT_BACKGROUND);
+      return true;
+    case WM_CTLCOLORDLG:
+      result = reinterpret_cast<LRESULT>(skin_brush(WINDOW_BACKGROUND));
+      return true;
+    case WM_ERASEBKGND: {
+      if (!is_framed_window(hwnd)) return false;
+      RECT client;
+      GetClientRect(hwnd, &client);
+      FillRect(dc, &client, skin_brush(WINDOW_BACKGROUND));
+      result = TRUE;
+      return true;
+    }
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+      if (item.CtlType != ODT_BUTTON || !GetPropW(item.hwndItem, BUTTON_PROPERTY)) return false;
+      draw_push_button(item);
+      result = TRUE;
+      return true;
+    }
+    case WM_PAINT:
+      if (kind_of(hwnd) != Kind::own_label) return false;
+      paint_own_label(hwnd);
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   WNDPROC previous = original_procedure(hwnd);
   if (!previous) return DefWindowProcW(hwnd, message, wparam, lparam);
   const bool skinned = active.font != nullptr;
+  if (LRESULT result = 0; skinned && answer_drawing(hwnd, message, wparam, lparam, result)) return result;
+  const HANDLE taken_button = GetPropW(hwnd, BUTTON_PROPERTY);
   switch (message) {
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      if (skinned) return control_colour(reinterpret_cast<HDC>(wparam), LABEL_TEXT, LABEL_BACKGROUND);
-      break;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-      if (skinned) return control_colour(reinterpret_cast<HDC>(wparam), EDIT_TEXT, EDIT_BACKGROUND);
-      break;
-    case WM_CTLCOLORDLG:
-      if (skinned) return reinterpret_cast<LRESULT>(skin_brush(WINDOW_BACKGROUND));
-      break;
-    case WM_ERASEBKGND:
-      if (skinned && is_framed_window(hwnd)) {
-        RECT client;
-        GetClientRect(hwnd, &client);
-        FillRect(reinterpret_cast<HDC>(wparam), &client, skin_brush(WINDOW_BACKGROUND));
-        return TRUE;
-      }
-      break;
-    case WM_DRAWITEM: {
-      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      if (skinned && item.CtlType == ODT_BUTTON && GetPropW(item.hwndItem, BUTTON_PROPERTY)) {
-        draw_push_button(item);
-        return TRUE;
-      }
-      break;
-    }
-    case WM_PAINT:
-      if (skinned && kind_of(hwnd) == Kind::own_label) {
-        paint_own_label(hwnd);
-        return 0;
-      }
-      break;
     case WM_SETFONT:
       if (skinned && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) wparam = reinterpret_cast<WPARAM>(active.font);
       break;
     case BM_SETSTYLE:
-      if (HANDLE taken = GetPropW(hwnd, BUTTON_PROPERTY); taken && is_push_button_style(static_cast<LONG>(wparam))) {
+      // The dialog manager moves the default flag between buttons: keep it aside and
+      // the button owner-drawn.
+      if (taken_button && is_push_button_style(static_cast<LONG>(wparam))) {
         SetPropW(hwnd, BUTTON_PROPERTY, reinterpret_cast<HANDLE>((wparam & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 2 : 1));
         wparam = (wparam & ~BS_TYPEMASK) | BS_OWNERDRAW;
       }
       break;
     case WM_GETDLGCODE:
-      if (HANDLE taken = GetPropW(hwnd, BUTTON_PROPERTY))
-        return DLGC_BUTTON | (reinterpret_cast<UINT_PTR>(taken) == 2 ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      if (taken_button)
+        return DLGC_BUTTON |
+               (reinterpret_cast<UINT_PTR>(taken_button) == 2 ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
       break;
     case WM_CREATE: {
       const LRESULT result = CallWindowProcW(previous, hwnd, message, wparam, lparam);
@@ -161,7 +173,7 @@ LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
       release(hwnd);
       RemovePropW(hwnd, BUTTON_PROPERTY);
       RemovePropW(hwnd, PROC_PROPERTY);
-      return CallWindowProcW(previous, hwnd, message, wparam, lparam);
+      break;
     default:
       break;
   }

@@ -89,6 +89,7 @@ const Colours UNSKINNED = {RGB(235, 245, 254), RGB(235, 245, 254), GetSysColor(C
 Colours start_and_read(Start start, const Colours& expected, const std::string& screenshot) {
   const ProgramFolder folder = ProgramFolder::for_current_test();
   prepare(folder, start);
+  if (::testing::Test::HasFatalFailure()) return {};
   const ProgramUnderTest app = ProgramUnderTest::start(folder);
   app.wait_for_message_box(PROMPT_CAPTION).press_no();
   const Window main_window = app.wait_for_window(MAIN_CAPTION);
