@@ -17,13 +17,14 @@ constexpr wchar_t BUTTON_PROPERTY[] = L"SkinKit.Button";  // 1: owner-drawn by t
 HHOOK hook;
 DWORD hook_thread;
 
-enum class Kind { other, button, list_view, own_label, edit, static_text };
+enum class Kind { other, button, list_view, list_header, own_label, edit, static_text };
 
 Kind kind_of(HWND hwnd) {
   wchar_t name[32];
   if (!GetClassNameW(hwnd, name, 32)) return Kind::other;
   if (lstrcmpiW(name, L"Button") == 0) return Kind::button;
   if (lstrcmpiW(name, WC_LISTVIEWW) == 0) return Kind::list_view;
+  if (lstrcmpiW(name, WC_HEADERW) == 0) return Kind::list_header;
   if (lstrcmpiW(name, L"Edit") == 0) return Kind::edit;
   if (lstrcmpiW(name, L"Static") == 0) return Kind::static_text;
   // A control of a class that the program registered itself, with no controls of its
@@ -68,6 +69,8 @@ void apply_skin(HWND hwnd) {
       SendMessageW(hwnd, LVM_SETBKCOLOR, 0, skin_colour(LIST_BACKGROUND));
       SendMessageW(hwnd, LVM_SETTEXTBKCOLOR, 0, skin_colour(LIST_BACKGROUND));
       SendMessageW(hwnd, LVM_SETTEXTCOLOR, 0, skin_colour(LIST_TEXT));
+      // The list's new background must not be painted over its column header.
+      SetWindowLongW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
       break;
     case Kind::button:
       take_over_button(hwnd);
@@ -117,6 +120,10 @@ bool answer_drawing(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESU
       result = reinterpret_cast<LRESULT>(skin_brush(WINDOW_BACKGROUND));
       return true;
     case WM_ERASEBKGND: {
+      if (kind_of(hwnd) == Kind::list_header) {  // painted whole in WM_PAINT
+        result = TRUE;
+        return true;
+      }
       if (!is_framed_window(hwnd)) return false;
       RECT client;
       GetClientRect(hwnd, &client);
@@ -132,8 +139,18 @@ bool answer_drawing(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESU
       return true;
     }
     case WM_PAINT:
-      if (kind_of(hwnd) != Kind::own_label) return false;
-      paint_own_label(hwnd);
+      switch (kind_of(hwnd)) {
+        case Kind::own_label:
+          paint_own_label(hwnd);
+          break;
+        case Kind::list_header:
+          // Drawn by the kit: left to itself, the header takes the list's text colour
+          // onto its own button face, where the titles cannot be read.
+          paint_list_header(hwnd);
+          break;
+        default:
+          return false;
+      }
       result = 0;
       return true;
     default:

@@ -1,5 +1,7 @@
 #include "skin_kit/skin_state.h"
 
+#include <commctrl.h>
+
 namespace {
 
 void frame_rect(HDC dc, const RECT& rect, COLORREF colour) {
@@ -69,5 +71,36 @@ void paint_own_label(HWND hwnd) {
   }
   FillRect(dc, &client, skin_brush(on_label ? LABEL_BACKGROUND : WINDOW_BACKGROUND));
   draw_centred_text(hwnd, dc, client, skin_colour(LABEL_TEXT));
+  EndPaint(hwnd, &paint);
+}
+
+// A list's column header: one flat band in the skin's label colours, each title left in
+// its column with a line between the columns.
+void paint_list_header(HWND hwnd) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, skin_brush(LABEL_BACKGROUND));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, skin_colour(LABEL_TEXT));
+  HGDIOBJ old_font = SelectObject(dc, active.font);
+  const int count = static_cast<int>(SendMessageW(hwnd, HDM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    RECT cell;
+    if (!SendMessageW(hwnd, HDM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&cell))) continue;
+    wchar_t title[128];
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = title;
+    item.cchTextMax = 128;
+    if (!SendMessageW(hwnd, HDM_GETITEMW, i, reinterpret_cast<LPARAM>(&item))) title[0] = 0;
+    RECT text = cell;
+    text.left += 6;
+    DrawTextW(dc, title, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    RECT line = {cell.right - 1, cell.top + 2, cell.right, cell.bottom - 2};
+    FillRect(dc, &line, skin_brush(WINDOW_BACKGROUND));
+  }
+  SelectObject(dc, old_font);
   EndPaint(hwnd, &paint);
 }

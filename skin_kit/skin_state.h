@@ -20,3 +20,4 @@ COLORREF skin_colour(SkinColour colour);
 // Drawing that no standard control does in the skin's colours (skin_paint.cpp).
 void draw_push_button(const DRAWITEMSTRUCT& item);
 void paint_own_label(HWND hwnd);
+void paint_list_header(HWND hwnd);
