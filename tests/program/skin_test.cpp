@@ -46,13 +46,13 @@ void prepare(const ProgramFolder& folder, Start start) {
 }
 
 struct Colours {
-  COLORREF band, id_label, list, edit;
+  COLORREF band, id_label, list, edit, header;
   bool operator==(const Colours&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Colours& c) {
   return out << std::hex << "band " << c.band << ", ID label " << c.id_label << ", list " << c.list << ", edit "
-             << c.edit;
+             << c.edit << ", header " << c.header;
 }
 
 COLORREF screen_pixel(HWND window, POINT client_point) {
@@ -64,14 +64,14 @@ COLORREF screen_pixel(HWND window, POINT client_point) {
 }
 
 // The top band (标签1) between the ID box and the parse button, the transparent ID label
-// (透明标签1) on it beside its text, an empty spot of the task list below its header, and
-// the ID box inside its border.
+// (透明标签1) on it beside its text, an empty spot of the task list below its header, the
+// ID box inside its border, and the list's column header right of its first title.
 Colours main_window_colours(const Window& main_window) {
   const Window list = main_window.control({.class_name = "SysListView32"});
   const Window edit = main_window.control({.class_name = "Edit"});
   return {screen_pixel(main_window.handle(), {356, 30}), screen_pixel(main_window.handle(), {226, 10}),
           screen_pixel(list.handle(), {300, 120}),
-          screen_pixel(edit.handle(), {3, 3})};
+          screen_pixel(edit.handle(), {3, 3}), screen_pixel(list.handle(), {100, 8})};
 }
 
 COLORREF skin_colour(int index) {
@@ -82,9 +82,9 @@ COLORREF skin_colour(int index) {
 
 // The skin file's colours of these places (skin_kit/skin_format.h gives the order), and
 // the main window's own design and the system's window colour without it.
-const Colours SKINNED = {skin_colour(2), skin_colour(2), skin_colour(10), skin_colour(4)};
+const Colours SKINNED = {skin_colour(2), skin_colour(2), skin_colour(10), skin_colour(4), skin_colour(2)};
 const Colours UNSKINNED = {RGB(235, 245, 254), RGB(235, 245, 254), GetSysColor(COLOR_WINDOW),
-                           GetSysColor(COLOR_WINDOW)};
+                           GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW)};  // Wine's header face
 
 Colours start_and_read(Start start, const Colours& expected, const std::string& screenshot) {
   const ProgramFolder folder = ProgramFolder::for_current_test();
@@ -109,6 +109,7 @@ TEST(BuiltInSkin, MainWindowWithAndWithoutTheSkinLooksDifferent) {
   ASSERT_NE(SKINNED.id_label, UNSKINNED.id_label);
   ASSERT_NE(SKINNED.list, UNSKINNED.list);
   ASSERT_NE(SKINNED.edit, UNSKINNED.edit);
+  ASSERT_NE(SKINNED.header, UNSKINNED.header);
   EXPECT_EQ(start_and_read(Start::skinned, SKINNED, "skinned"), SKINNED);
   EXPECT_EQ(start_and_read(Start::skin_file_refused, UNSKINNED, "unskinned"), UNSKINNED);
 }
