@@ -75,7 +75,6 @@ class HttpConnection : public Connection {
     DWORD receive_ms = static_cast<DWORD>(settings_.receive_timeout_ms);
     InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect_ms, sizeof(connect_ms));
     InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
-    InternetSetOptionW(session_.get(), INTERNET_OPTION_SEND_TIMEOUT, &receive_ms, sizeof(receive_ms));
     server_.reset(InternetConnectW(session_.get(), to_wide(url_.host).c_str(), static_cast<INTERNET_PORT>(url_.port),
                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!server_) return retry(FailureReason::CONNECT_FAILED);
@@ -88,6 +87,10 @@ class HttpConnection : public Connection {
     request_.reset(HttpOpenRequestW(server_.get(), L"GET", to_wide(url_.path).c_str(), nullptr,
                                     referer.empty() ? nullptr : referer.c_str(), nullptr, flags, 0));
     if (!request_) return retry(FailureReason::REQUEST_FAILED);
+    // Wine's WinINet takes the receive time-out on the request, not on the session.
+    DWORD receive_ms = static_cast<DWORD>(settings_.receive_timeout_ms);
+    InternetSetOptionW(request_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
+    InternetSetOptionW(request_.get(), INTERNET_OPTION_SEND_TIMEOUT, &receive_ms, sizeof(receive_ms));
     char range[80];
     if (end < 0)
       std::snprintf(range, sizeof(range), "Range: bytes=%lld-\r\n", static_cast<long long>(start));
