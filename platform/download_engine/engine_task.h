@@ -25,6 +25,10 @@ struct EngineSettings {
 
 // The most workers one task runs; it also bounds the runs a resume state must hold.
 inline constexpr int MAX_CONNECTIONS = 16;
+// The least a worker asks for per read, whatever the receive buffer setting: each read
+// has a fixed cost (under Wine about 0.25 ms through WinINet), so 20 KiB reads held one
+// connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network.
+inline constexpr int MIN_READ_BLOCK = 1024 * 1024;
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {
  public:

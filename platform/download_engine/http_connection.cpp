@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/download_engine/connections.h"
@@ -32,6 +34,11 @@ class InternetHandle {
 constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION |
                                 INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+
+constexpr std::size_t SMALLEST_READ = 4 * 1024;
+constexpr std::size_t FIRST_READ = 16 * 1024;
+constexpr auto FAST_READ = std::chrono::milliseconds(20);
+constexpr auto SLOW_READ = std::chrono::milliseconds(100);
 
 bool is_timeout(DWORD error) { return error == ERROR_INTERNET_TIMEOUT || error == WSAETIMEDOUT; }
 
@@ -107,10 +114,21 @@ class HttpConnection : public Connection {
     return reply_to(start);
   }
 
+  // A blocking InternetReadFile returns only when the whole amount asked for has come
+  // (or the body ended), so a fixed large read would hold a slow connection for seconds
+  // and a fixed small one costs a call per few KiB. The amount asked for follows the
+  // connection's pace: doubled while reads come back quickly, halved when one is slow.
+  // (Asking InternetQueryDataAvailable first was tried: under Wine it reports a few KiB
+  // at a time and cut throughput thirtyfold.)
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(block_, size));
+    const auto started = std::chrono::steady_clock::now();
     DWORD got = 0;
-    if (!InternetReadFile(request_.get(), buffer, static_cast<DWORD>(size), &got))
+    if (!InternetReadFile(request_.get(), buffer, asked, &got))
       return retry(is_timeout(GetLastError()) ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    const auto took = std::chrono::steady_clock::now() - started;
+    if (took < FAST_READ) block_ = std::min<std::size_t>(block_ * 2, size);
+    if (took > SLOW_READ) block_ = std::max<std::size_t>(block_ / 2, SMALLEST_READ);
     return static_cast<std::size_t>(got);
   }
 
@@ -147,6 +165,7 @@ class HttpConnection : public Connection {
   InternetHandle session_;
   InternetHandle server_;
   InternetHandle request_;
+  std::size_t block_ = FIRST_READ;
 };
 }  // namespace
 

@@ -56,9 +56,14 @@ std::optional<Failure> EngineTask::fetch_run(int worker, FetchState& fetch) {
   const auto reply = connection->request_range(start, end);
   if (auto* failure = std::get_if<Failure>(&reply)) return *failure;
   if (auto failure = accept_reply(worker, fetch, std::get<RangeReply>(reply))) return failure;
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(settings_.receive_buffer_bytes));
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max(settings_.receive_buffer_bytes, MIN_READ_BLOCK)));
+  // Under a speed limit a read takes at most a twentieth of a second's worth, so that
+  // the reads the limiter has not yet paid for stay small.
+  const std::size_t read_size = limiter_.limited()
+      ? static_cast<std::size_t>(std::clamp<int64_t>(params_.speed_limit / 20, 4096, static_cast<int64_t>(buffer.size())))
+      : buffer.size();
   for (;;) {
-    const auto got = connection->read(buffer.data(), buffer.size());
+    const auto got = connection->read(buffer.data(), read_size);
     if (auto* failure = std::get_if<Failure>(&got)) return *failure;
     const std::size_t size = std::get<std::size_t>(got);
     if (size == 0) break;

@@ -291,7 +291,10 @@ TEST(EngineStop, AWorkerThatDoesNotEndInTimeIsCutOff) {
   Download download;
   ASSERT_TRUE(download_start(download, params));
   const int handle = download_task_handle(download);
-  ASSERT_TRUE(recorder.wait_for([&](const RecordedEvent& e) { return e.handle == handle && e.code == ENGINE_EVENT_DATA_RECEIVED; }));
+  // Once the first bytes are in, the worker soon waits on the silent connection.
+  for (int waited = 0; download_bytes_present(download) == 0 && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
   const auto before = std::chrono::steady_clock::now();
   ByteBuffer state;
   ASSERT_TRUE(download_stop_keep_state(download, state, 2));
@@ -305,7 +308,8 @@ TEST(EngineStop, AWorkerThatDoesNotEndInTimeIsCutOff) {
   for (const RecordedEvent& e : events)
     if (e.code == ENGINE_EVENT_DATA_RECEIVED) received += e.value;
   EXPECT_EQ(events.back().value, received);  // bytes present, none after the cut
-  EXPECT_LT(received, 30000);
+  EXPECT_GT(received, 0);
+  EXPECT_LE(received, 30000);
 }
 
 TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
