@@ -15,11 +15,6 @@
 #include "platform/text.h"
 
 namespace {
-unsigned long long unix_ms() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  return ((static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime) - 116444736000000000ULL) / 10000;
-}
 std::mutex mutex;
 std::condition_variable ended;
 bool task_ended = false;
@@ -52,7 +47,6 @@ int wmain(int argc, wchar_t** argv) {
   params.local_file = to_gbk(argv[2]);
   params.connection_count = argc > 3 ? _wtoi(argv[3]) : 1;
   params.event_callback = on_event;
-  if (std::getenv("QS_TRACE_EXIT")) std::fprintf(stderr, "starting at %llu ms\n", unix_ms());
   const auto started = std::chrono::steady_clock::now();
   Download download;
   if (!download_start(download, params)) {
@@ -63,7 +57,6 @@ int wmain(int argc, wchar_t** argv) {
   ended.wait(lock, [] { return task_ended; });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("bytes=%d seconds=%.3f\n", present, seconds);
-  std::fflush(stdout);
-  if (std::getenv("QS_TRACE_EXIT")) std::fprintf(stderr, "leaving main at %llu ms\n", unix_ms());
+
   return !failed && present == total ? 0 : 1;
 }

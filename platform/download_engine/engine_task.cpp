@@ -34,8 +34,9 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
   connection_settings_.ftp_password = params.ftp_password;
   connection_settings_.user_agent = params.user_agent;
   connection_settings_.referer = params.referer;
-  connection_settings_.connect_timeout_ms = std::max(1, params.connect_timeout_ms);
-  connection_settings_.receive_timeout_ms = std::max(1, params.receive_timeout_ms);
+  // 0 or less keeps the defaults of TaskParam.
+  connection_settings_.connect_timeout_ms = params.connect_timeout_ms > 0 ? params.connect_timeout_ms : TaskParam{}.connect_timeout_ms;
+  connection_settings_.receive_timeout_ms = params.receive_timeout_ms > 0 ? params.receive_timeout_ms : TaskParam{}.receive_timeout_ms;
 }
 
 void EngineTask::start(void (*on_ended)(int handle)) {

@@ -24,7 +24,6 @@ enum class FailureReason {
   FILE_WRITE_FAILED,
   NO_FREE_NAME,
   GIVEN_UP_BY_CALLER, // ENGINE_EVENT_FILE_EXISTS answered "give up"
-  CUT_OFF,            // did not end within the stop wait
 };
 
 struct Failure {
