@@ -19,9 +19,11 @@ struct Registry {
   EngineSettings settings;
 };
 
+// Never destroyed: manager threads of tasks still ending may use it while the process
+// exits.
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static Registry* const instance = new Registry;
+  return *instance;
 }
 
 void prepare_once() {
