@@ -1,5 +1,5 @@
 // HTTP and HTTPS through WinINet: it brings TLS (the system's certificate store and
-// Schannel), keep-alive and redirects. Its per-server connection cap is lifted once for
+// Schannel) and redirects. Its per-server connection cap is lifted once for
 // the process and every request bypasses its cache, so segments never share or wait
 // for a connection and nothing of a download lands in the Internet cache.
 #include <windows.h>
@@ -32,8 +32,7 @@ class InternetHandle {
 };
 
 constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE |
-                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION |
-                                INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
 
 constexpr std::size_t SMALLEST_READ = 4 * 1024;
 constexpr std::size_t FIRST_READ = 16 * 1024;
@@ -104,7 +103,10 @@ class HttpConnection : public Connection {
     else
       std::snprintf(range, sizeof(range), "Range: bytes=%lld-%lld\r\n", static_cast<long long>(start),
                     static_cast<long long>(end - 1));
-    const std::wstring header = to_wide(range);
+    // No keep-alive: a run ends (split, stop) before its body does, and WinINet would
+    // read the rest of the body on close to keep the connection, so a worker could not
+    // end on time. Every request is one connection.
+    const std::wstring header = to_wide(std::string(range) + "Connection: close\r\n");
     HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     if (!HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0)) {
       const DWORD error = GetLastError();

@@ -108,20 +108,41 @@ TEST(EngineStart, RefusesOtherSchemesAndASecondTaskInOneObject) {
   EXPECT_FALSE(file_exists(folder + "b.tmp"));
 }
 
-TEST(EngineFailures, AttemptsUsedUpFailTheWorker) {
+struct FailureCase {
+  const char* name;
+  std::string url;
+  std::string folder_suffix;  // appended to a fresh folder: a missing subfolder can't hold the file
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.url; }
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+// Each ends with one failed worker and a task-ended value of 0: never a completion
+// that did not happen.
+TEST_P(Failures, WorkerFailsAndTheTaskEnds) {
+  const FailureCase& c = GetParam();
   Recorder recorder;
-  const std::string local = fresh_folder() + "v.tmp";
+  const std::string local = fresh_folder() + c.folder_suffix + "v.tmp";
   Download download;
-  ASSERT_TRUE(download_start(download, test_params(http_url("one.mp4", "fail=503&key=always"), local, 3)));
+  ASSERT_TRUE(download_start(download, test_params(c.url, local, 3)));
   const int handle = download_task_handle(download);
   ASSERT_TRUE(recorder.wait_ended(handle));
   const std::vector<RecordedEvent> events = recorder.events_of(handle);
   check_event_contract(events, {false, -1, 1});
   EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), 1);
-  EXPECT_EQ(count_code(events, ENGINE_EVENT_SIZE_KNOWN), 0);
-  EXPECT_EQ(events.back().value, 0);  // never a completion that did not happen
+  EXPECT_EQ(count_code(events, ENGINE_EVENT_DATA_RECEIVED), 0);
+  EXPECT_EQ(events.back().value, 0);
   EXPECT_TRUE(wait_holds_none(download));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Failures,
+    ::testing::Values(FailureCase{"attempts_used_up", http_url("one.mp4", "fail=503&key=always"), ""},
+                      FailureCase{"file_not_on_server", http_url("missing.mp4"), ""},
+                      FailureCase{"ftp_wrong_password", "ftp://nobody:wrong@" + ftp_url("one.mp4").substr(6), ""},
+                      FailureCase{"local_file_cannot_be_created", http_url("one.mp4"), "no-such-folder\\"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Stops and resumes a throttled five-connection download again and again; every resume
 // is a new task with a new handle and the bytes kept count from the start.
@@ -321,7 +342,16 @@ TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
   ASSERT_TRUE(download_start(download, params));
   const int handle = download_task_handle(download);
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(recorder.wait_ended(handle));
+  // Bytes since the last query add up to the bytes present, whenever they are asked.
+  int64_t summed = 0;
+  while (!recorder.wait_ended(handle, 200)) {
+    const int32_t before = download_bytes_present(download);
+    summed += download_bytes_since_last(download);
+    const int32_t after = download_bytes_present(download);
+    EXPECT_LE(before, summed);
+    EXPECT_LE(summed, after);
+  }
+  EXPECT_GT(summed, 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double rate = static_cast<double>(source_file("one.mp4").size()) / seconds;
   EXPECT_NEAR(rate, params.speed_limit, params.speed_limit * 0.10) << seconds << " s";

@@ -230,6 +230,7 @@ def start_ftp(files_dir):
 
     Ftp.authorizer = authorizer
     Ftp.timeout = 30
+    Ftp.auth_failed_timeout = 0.1  # the tests try a wrong password
     server = ThreadedFTPServer(("127.0.0.1", 0), Ftp)
     server.max_cons = 64
     threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2, "handle_exit": False}, daemon=True).start()
