@@ -40,7 +40,7 @@ std::vector<DownloadCase> download_cases() {
   return {
       {"http_one_connection", http_url("one.mp4"), "one.mp4", 1, 1},
       // The first answer stalls before its body: the other four finish and take over.
-      {"http_five_connections_take_over", http_url("four.mp4", "stall=1500x1@0&key=five"), "four.mp4", 5, 5, true},
+      {"http_five_connections_take_over", http_url("four.mp4", "stall=1500x1@0"), "four.mp4", 5, 5, true},
       {"file_smaller_than_connection_count", http_url("tiny.bin"), "tiny.bin", 5, 1},
       {"server_without_ranges", http_url("one.mp4", "norange=1"), "one.mp4", 5, 1},
       {"unknown_size_without_ranges", http_url("one.mp4", "norange=1&nolength=1"), "one.mp4", 3, 1},
@@ -49,9 +49,9 @@ std::vector<DownloadCase> download_cases() {
       {"https_four_connections", https_url("four.mp4"), "four.mp4", 4, 4},
       {"ftp_anonymous_one_connection", ftp_url("one.mp4"), "one.mp4", 1, 1},
       {"ftp_account_four_connections", ftp_url("four.mp4"), "four.mp4", 4, 4, false, false, true},
-      {"dropped_mid_body_recovered", http_url("four.mp4", "drop=300000x4&key=drop"), "four.mp4", 3, 3, false, true},
-      {"server_errors_recovered", http_url("one.mp4", "fail=503x2&key=5xx"), "one.mp4", 2, 0},
-      {"stall_recovered_by_receive_timeout", http_url("one.mp4", "stall=8000x1@100000&key=stall"), "one.mp4", 1, 1,
+      {"dropped_mid_body_recovered", http_url("four.mp4", "drop=300000x4"), "four.mp4", 3, 3, false, true},
+      {"server_errors_recovered", http_url("one.mp4", "fail=503x2"), "one.mp4", 2, 0},
+      {"stall_recovered_by_receive_timeout", http_url("one.mp4", "stall=8000x1@100000"), "one.mp4", 1, 1,
        false, true, false, 700},
   };
 }
@@ -66,7 +66,7 @@ TEST_P(Downloads, FileEqualsItsSourceAndEventsKeepTheContract) {
     GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
   Recorder recorder;
   const std::string local = fresh_folder() + "video.mp4.tmp";
-  TaskParam params = test_params(c.url, local, c.connections);
+  TaskParam params = test_params(once(c.url), local, c.connections);
   params.receive_timeout_ms = c.receive_timeout_ms;
   if (c.with_ftp_account) params.ftp_user = ftp_user(), params.ftp_password = ftp_password();
   Download download;
@@ -125,7 +125,7 @@ TEST_P(Failures, WorkerFailsAndTheTaskEnds) {
   Recorder recorder;
   const std::string local = fresh_folder() + c.folder_suffix + "v.tmp";
   Download download;
-  ASSERT_TRUE(download_start(download, test_params(c.url, local, 3)));
+  ASSERT_TRUE(download_start(download, test_params(once(c.url), local, 3)));
   const int handle = download_task_handle(download);
   ASSERT_TRUE(recorder.wait_ended(handle));
   const std::vector<RecordedEvent> events = recorder.events_of(handle);
@@ -138,7 +138,7 @@ TEST_P(Failures, WorkerFailsAndTheTaskEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, Failures,
-    ::testing::Values(FailureCase{"attempts_used_up", http_url("one.mp4", "fail=503&key=always"), ""},
+    ::testing::Values(FailureCase{"attempts_used_up", http_url("one.mp4", "fail=503"), ""},
                       FailureCase{"file_not_on_server", http_url("missing.mp4"), ""},
                       FailureCase{"ftp_wrong_password", "ftp://nobody:wrong@" + ftp_url("one.mp4").substr(6), ""},
                       FailureCase{"local_file_cannot_be_created", http_url("one.mp4"), "no-such-folder\\"}),
@@ -163,6 +163,7 @@ TEST(EngineResume, PauseAndResumeManyTimesGiveAnIdenticalFile) {
     ASSERT_TRUE(recorder.wait_ended(handles.back()));
     const std::vector<RecordedEvent> events = recorder.events_of(handles.back());
     check_event_contract(events, {false, static_cast<int64_t>(source_file("one.mp4").size()), 0});
+    EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), 0) << "a worker did not end within the stop wait";
     EXPECT_GE(events.back().value, last_present);
     last_present = events.back().value;
     ASSERT_TRUE(download_resume(download, params, state));
@@ -306,7 +307,7 @@ TEST(EngineStop, StopAndReleaseFromInsideTheCallback) {
 
 TEST(EngineStop, AWorkerThatDoesNotEndInTimeIsCutOff) {
   Recorder recorder;
-  TaskParam params = test_params(http_url("one.mp4", "stall=5000x1@30000&key=cut"), fresh_folder() + "c.tmp", 1);
+  TaskParam params = test_params(once(http_url("one.mp4", "stall=5000x1@30000")), fresh_folder() + "c.tmp", 1);
   params.receive_timeout_ms = 20000;
   params.stop_wait_ms = 200;
   Download download;

@@ -36,6 +36,15 @@ std::string https_url(const std::string& file, const std::string& query) {
 }
 
 std::string ftp_url(const std::string& file) { return "ftp://127.0.0.1:" + environment("QS_FTP_PORT") + "/" + file; }
+std::string once(const std::string& url) {
+  static std::atomic<int> counter{0};
+  if (url.rfind("http", 0) != 0) return url;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const std::string run = "run=" + std::to_string(now.QuadPart) + "-" + std::to_string(++counter);
+  return url + (url.find('?') == std::string::npos ? "?" : "&") + run;
+}
+
 std::string ftp_user() { return environment("QS_FTP_USER"); }
 std::string ftp_password() { return environment("QS_FTP_PASSWORD"); }
 

@@ -16,6 +16,9 @@ std::string http_base();
 std::string http_url(const std::string& file, const std::string& query = "");
 std::string https_url(const std::string& file, const std::string& query = "");
 std::string ftp_url(const std::string& file);
+// An HTTP(S) address made unique to this call, so that the faults scripted for the first
+// K requests of an address happen again when a test is repeated. FTP addresses unchanged.
+std::string once(const std::string& url);
 std::string ftp_user();
 std::string ftp_password();
 // The served file itself, read from the service's folder.
