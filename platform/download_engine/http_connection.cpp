@@ -108,7 +108,7 @@ class HttpConnection : public Connection {
     // end on time. Every request is one connection.
     const std::wstring header = to_wide(std::string(range) + "Connection: close\r\n");
     HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
-    if (!HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0)) {
+    if (!send_request()) {
       const DWORD error = GetLastError();
       if (is_certificate_error(error)) return stop_task(FailureReason::CONNECT_FAILED);
       return retry(is_timeout(error) ? FailureReason::TIMED_OUT : FailureReason::CONNECT_FAILED);
@@ -141,6 +141,16 @@ class HttpConnection : public Connection {
   }
 
  private:
+  // WinINet keeps connections in a pool shared by every session of the process; one
+  // that the server has closed meanwhile fails at once with "aborted" or "reset". As
+  // with any idempotent request, it is sent once more, on a fresh connection.
+  bool send_request() {
+    if (HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0)) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNET_CONNECTION_ABORTED && error != ERROR_INTERNET_CONNECTION_RESET) return false;
+    return HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0);
+  }
+
   Result<RangeReply> reply_to(int64_t start) {
     DWORD status = 0, size = sizeof(status), index = 0;
     if (!HttpQueryInfoW(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index))

@@ -129,7 +129,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Accept-Ranges", "bytes")
         if ranged:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
-        if query.get("nolength"):
+        if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
             self.send_header("Connection", "close")
             self.close_connection = True
         else:
