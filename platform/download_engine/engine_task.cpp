@@ -81,8 +81,11 @@ ByteBuffer EngineTask::stop() {
   Lock lock(mutex_);
   stopping_ = true;
   changed_.notify_all();
-  for (int waited = 0; live_workers_ > 0 && waited < params_.stop_wait_ms; waited += 20)
-    changed_.wait_for(lock, std::chrono::milliseconds(20));
+  // Looked at every 20 ms (and whenever something changes) until the stop wait is over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, params_.stop_wait_ms));
+  for (auto now = std::chrono::steady_clock::now(); live_workers_ > 0 && now < deadline;
+       now = std::chrono::steady_clock::now())
+    changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)));
   for (int worker = 0; worker < connection_count_; ++worker) {
     if (workers_[worker] != WorkerState::RUNNING) continue;
     post(ENGINE_EVENT_WORKER_FAILED, worker, position_of(worker), 0);

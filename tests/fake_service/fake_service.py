@@ -146,8 +146,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if count <= times:
                 drop_at = int(at)
         if "stall" in query:
-            spec, _, at = query["stall"].partition("@")
-            ms, times = parse_times(spec)
+            script, _, at = query["stall"].partition("@")
+            ms, times = parse_times(script)
             if count <= times:
                 stall_at, stall_seconds = int(at or 0), min(int(ms) / 1000, MAX_STALL_SECONDS)
         sent = 0
