@@ -200,6 +200,30 @@ TEST(EngineResume, DeletedLocalFileFailsTheWorker) {
   EXPECT_FALSE(file_exists(local));
 }
 
+// The server stops honouring ranges between the stop and the resume: the kept bytes
+// cannot be trusted to line up with a stream from 0, so the file is fetched again whole.
+TEST(EngineResume, ServerThatLostRangesIsFetchedAgainFromTheStart) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  const TaskParam params = test_params(once(http_url("one.mp4", "rate=300000&rangesfor=1")), local, 1);
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int first = download_task_handle(download);
+  for (int waited = 0; download_bytes_present(download) == 0 && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(10ms);
+  ByteBuffer state;
+  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
+  ASSERT_TRUE(recorder.wait_ended(first));
+  const int32_t kept = recorder.events_of(first).back().value;
+  ASSERT_GT(kept, 0);
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int second = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(second));
+  const int64_t total = static_cast<int64_t>(source_file("one.mp4").size());
+  check_event_contract(recorder.events_of(second), {true, total, 1, 0});  // every byte received again
+  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+}
+
 TEST(EngineResume, EmptyDamagedAndOversizedStatesAreRefused) {
   Recorder recorder;
   const std::string local = fresh_folder() + "v.tmp";

@@ -4,6 +4,7 @@ HTTP and HTTPS serve the files of one folder under /files/<name>, with byte rang
 The query of a file address scripts how the server behaves for it:
   rate=N         at most N bytes per second on this connection
   norange=1      ignore Range and always send the whole file with 200
+  rangesfor=K    honour Range for the first K requests of this address only
   nolength=1     send no Content-Length; the end of the body is the end of the connection
   fail=CODExK    the first K requests of this address get CODE (e.g. 503x2)
   drop=BYTESxK   the first K answers close the connection after BYTES bytes of body
@@ -113,7 +114,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         first, last = 0, size - 1
         ranged = False
         header = self.headers.get("Range", "")
-        if header.startswith("bytes=") and not query.get("norange"):
+        honour = not query.get("norange") and count <= int(query.get("rangesfor", 1 << 30))
+        if header.startswith("bytes=") and honour:
             start, _, end = header[6:].partition("-")
             first = int(start) if start else 0
             last = min(int(end), size - 1) if end else size - 1
@@ -125,14 +127,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             ranged = True
         self.send_response(206 if ranged else 200)
-        if not query.get("norange"):
+        if honour:
             self.send_header("Accept-Ranges", "bytes")
         if ranged:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
         if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
             self.send_header("Connection", "close")
             self.close_connection = True
-        else:
+        if not query.get("nolength"):
             self.send_header("Content-Length", str(last - first + 1))
         self.send_header("Content-Type", "application/octet-stream")
         self.end_headers()
