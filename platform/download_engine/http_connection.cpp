@@ -103,9 +103,9 @@ class HttpConnection : public Connection {
     else
       std::snprintf(range, sizeof(range), "Range: bytes=%lld-%lld\r\n", static_cast<long long>(start),
                     static_cast<long long>(end - 1));
-    // No keep-alive: a run ends (split, stop) before its body does, and WinINet would
-    // read the rest of the body on close to keep the connection, so a worker could not
-    // end on time. Every request is one connection.
+    // No keep-alive: each run is one long request, so reusing a connection gains
+    // nothing, and a run that ends early (split, stop) leaves the rest of its body
+    // unread, which would have to be read away before the connection could serve again.
     const std::wstring header = to_wide(std::string(range) + "Connection: close\r\n");
     HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     if (!send_request()) {
