@@ -21,7 +21,7 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
       url_(std::move(url)),
       settings_(settings),
       resumed_(resume.has_value()),
-      resumed_with_nothing_kept_(resume && resume->kept == 0),
+      file_created_(resume && resume->file_created),
       source_url_(resume ? resume->source_url : params.source_url),
       local_path_(resume ? resume->local_file : params.local_file),
       connection_count_(std::clamp(params.connection_count, 1, MAX_CONNECTIONS)),
@@ -96,7 +96,8 @@ ByteBuffer EngineTask::stop() {
   // can be closed now and deleted or reopened by a later resume.
   file_.reset();
   changed_.notify_all();
-  const ResumeState state{source_url_, local_path_, segments_.total(), segments_.bytes_present(), segments_.pending()};
+  const ResumeState state{source_url_, local_path_, segments_.total(), segments_.bytes_present(),
+                          file_created_, segments_.pending()};
   return write_resume_state(state);
 }
 

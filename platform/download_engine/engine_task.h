@@ -81,7 +81,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   EngineSettings settings_;
   ConnectionSettings connection_settings_;
   const bool resumed_;
-  const bool resumed_with_nothing_kept_;
+  bool file_created_;  // the local file exists by this task's or an earlier one's doing
   const std::string source_url_;
   std::string local_path_;
   int connection_count_;

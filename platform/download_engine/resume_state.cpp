@@ -7,7 +7,7 @@
 //   offset size  field
 //    0      4    magic "QSRS"
 //    4      2    version (1)
-//    6      2    0 (reserved)
+//    6      2    flags: bit 0 set when the local file was created (others 0)
 //    8      8    total size, int64; -1 when the server never told it
 //   16      8    bytes already written to the local file, int64
 //   24      2    U: byte length of the address
@@ -21,6 +21,7 @@
 namespace {
 constexpr std::array<unsigned char, 4> MAGIC = {'Q', 'S', 'R', 'S'};
 constexpr uint16_t VERSION = 1;
+constexpr uint16_t FLAG_FILE_CREATED = 1;
 constexpr std::size_t HEADER_BYTES = 32;
 constexpr std::size_t RUN_BYTES = 16;
 constexpr std::size_t CHECK_BYTES = 4;
@@ -75,7 +76,7 @@ ByteBuffer write_resume_state(const ResumeState& state) {
   if (size > RESUME_STATE_MAX_BYTES) return {};
   ByteBuffer out(MAGIC.begin(), MAGIC.end());
   put(out, VERSION, 2);
-  put(out, 0, 2);
+  put(out, state.file_created ? FLAG_FILE_CREATED : 0, 2);
   put(out, static_cast<uint64_t>(stored_end(state.total)), 8);
   put(out, static_cast<uint64_t>(state.kept), 8);
   put(out, state.source_url.size(), 2);
@@ -99,7 +100,10 @@ std::optional<ResumeState> read_resume_state(const ByteBuffer& bytes) {
   if (get(bytes, body, 4) != crc32(bytes.data(), body)) return std::nullopt;
   const std::size_t url_size = get(bytes, 24, 2), file_size = get(bytes, 26, 2), count = get(bytes, 28, 2);
   if (HEADER_BYTES + url_size + file_size + RUN_BYTES * count != body) return std::nullopt;
+  const uint64_t flags = get(bytes, 6, 2);
+  if ((flags & ~uint64_t{FLAG_FILE_CREATED}) != 0) return std::nullopt;
   ResumeState state;
+  state.file_created = (flags & FLAG_FILE_CREATED) != 0;
   state.total = loaded_end(static_cast<int64_t>(get(bytes, 8, 8)));
   state.kept = static_cast<int64_t>(get(bytes, 16, 8));
   auto text = bytes.begin() + HEADER_BYTES;

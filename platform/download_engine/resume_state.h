@@ -13,6 +13,7 @@ struct ResumeState {
   std::string local_file;   // the file it wrote, the engine's renaming included (GBK)
   int64_t total = SegmentMap::OPEN_END;
   int64_t kept = 0;         // bytes already in the file
+  bool file_created = true; // false: stopped before its local file was made
   std::vector<Segment> pending;  // runs still to fetch: position and end
 };
 

@@ -159,11 +159,12 @@ std::optional<Failure> EngineTask::prepare_local_file(int worker) {
   std::string path = local_path_;
   bool replace = false;
   if (resumed_) {
-    std::optional<LocalFile> file = LocalFile::open_existing(path);
-    // With nothing kept there is nothing to lose: a file never created is made now.
-    if (!file && resumed_with_nothing_kept_ && !local_file_length(path)) file = LocalFile::create(path, false);
-    if (!file) return give_up(FailureReason::FILE_OPEN_FAILED);
+    // A task stopped before it made its file makes it now, and never takes over a file
+    // of that name that something else made meanwhile.
+    std::optional<LocalFile> file = file_created_ ? LocalFile::open_existing(path) : LocalFile::create(path, false);
+    if (!file) return give_up(file_created_ ? FailureReason::FILE_OPEN_FAILED : FailureReason::FILE_CREATE_FAILED);
     Lock lock(mutex_);
+    file_created_ = true;
     file_ = std::move(file);
     return std::nullopt;
   }
@@ -190,6 +191,7 @@ std::optional<Failure> EngineTask::prepare_local_file(int worker) {
   if (!file) return give_up(FailureReason::FILE_CREATE_FAILED);
   Lock lock(mutex_);
   local_path_ = path;
+  file_created_ = true;
   if (workers_[worker] != WorkerState::CUT_OFF) file_ = std::move(file);
   return std::nullopt;
 }

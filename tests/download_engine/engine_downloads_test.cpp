@@ -224,6 +224,33 @@ TEST(EngineResume, ServerThatLostRangesIsFetchedAgainFromTheStart) {
   EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
 }
 
+// Stopped while its first connection is still refused, the task never made its file;
+// a file of that name made meanwhile by someone else is left alone by the resume.
+TEST(EngineResume, ResumeNeverTakesOverAFileItDidNotMake) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  const TaskParam params = test_params(once(http_url("one.mp4", "fail=503x1")), local, 1);
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int first = download_task_handle(download);
+  ByteBuffer state;
+  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
+  ASSERT_TRUE(recorder.wait_ended(first));
+  ASSERT_FALSE(file_exists(local));
+  write_file(local, std::string_view("someone else's"));
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int second = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(second));
+  EXPECT_EQ(count_code(recorder.events_of(second), ENGINE_EVENT_WORKER_FAILED), 1);
+  EXPECT_EQ(to_text(read_file(local)), "someone else's");
+  ASSERT_TRUE(delete_file(local));  // with the name free, the same state goes on
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int third = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(third));
+  check_event_contract(recorder.events_of(third), {true, static_cast<int64_t>(source_file("one.mp4").size()), 1});
+  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+}
+
 TEST(EngineResume, EmptyDamagedAndOversizedStatesAreRefused) {
   Recorder recorder;
   const std::string local = fresh_folder() + "v.tmp";

@@ -77,7 +77,7 @@ TEST(SegmentMap, RestoredRunsKeepWhatWasWrittenAndRestartDropsIt) {
 
 namespace {
 ResumeState sample_state() {
-  return ResumeState{"http://127.0.0.1:8080/files/视频.mp4", "C:\\下载\\视频.mp4.tmp", 5000, 3000,
+  return ResumeState{"http://127.0.0.1:8080/files/视频.mp4", "C:\\下载\\视频.mp4.tmp", 5000, 3000, true,
                      {Segment{1000, 1000, 2000, -1}, Segment{4000, 4000, 5000, -1}}};
 }
 }  // namespace
@@ -95,10 +95,12 @@ TEST(ResumeStateFormat, RoundTripsItsFields) {
   ASSERT_EQ(back->pending.size(), 2u);
   EXPECT_EQ(back->pending[1].position, 4000);
   EXPECT_EQ(back->pending[1].end, 5000);
-  ResumeState open{"ftp://h/f", "f.tmp", SegmentMap::OPEN_END, 0, {Segment{0, 0, SegmentMap::OPEN_END, -1}}};
+  ResumeState open{"ftp://h/f", "f.tmp", SegmentMap::OPEN_END, 0, false, {Segment{0, 0, SegmentMap::OPEN_END, -1}}};
   const std::optional<ResumeState> open_back = read_resume_state(write_resume_state(open));
   ASSERT_TRUE(open_back);
   EXPECT_EQ(open_back->total, SegmentMap::OPEN_END);
+  EXPECT_FALSE(open_back->file_created);
+  EXPECT_TRUE(back->file_created);
 }
 
 TEST(ResumeStateFormat, RefusesEveryDamagedByteAndBadSizes) {
@@ -129,7 +131,7 @@ TEST(ResumeStateFormat, RefusesRunsThatDoNotAddUp) {
       {5000, 6000, {}},                                                               // more kept than total
   };
   for (const Case& c : cases) {
-    ResumeState state{"http://h/f", "f", c.total, c.kept, c.runs};
+    ResumeState state{"http://h/f", "f", c.total, c.kept, true, c.runs};
     EXPECT_FALSE(read_resume_state(write_resume_state(state))) << c.kept;
   }
 }
