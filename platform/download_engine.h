@@ -15,8 +15,12 @@
 #include "platform/files.h"  // ByteBuffer
 
 // Event codes passed as the first callback argument.
+// ENGINE_EVENT_SIZE_KNOWN comes once, when the first worker has its answer; from a server
+// that tells no size, when the stream has ended (and so only for a task that completes).
+// ENGINE_EVENT_TASK_ENDED gives the bytes present: the total size when the task
+// completed, less when it was stopped or a worker failed.
 inline constexpr int ENGINE_EVENT_SIZE_KNOWN = 3;        // value: total size (queued)
-inline constexpr int ENGINE_EVENT_TASK_ENDED = 4;        // value: bytes present or total size (direct, last)
+inline constexpr int ENGINE_EVENT_TASK_ENDED = 4;        // value: bytes present (direct, last)
 inline constexpr int ENGINE_EVENT_WORKER_STARTED = 5;    // queued
 inline constexpr int ENGINE_EVENT_SEGMENT_BEGUN = 6;     // value: position, extra: segment end
 inline constexpr int ENGINE_EVENT_SEGMENT_MOVED = 7;     // value: position, extra: segment end
