@@ -1,0 +1,136 @@
+#include "platform/download_engine/engine_task.h"
+
+#include <algorithm>
+#include <thread>
+
+int32_t clamp_to_int32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+SegmentMap initial_segments(const std::optional<ResumeState>& resume, int64_t min_split) {
+  if (!resume) return SegmentMap(SegmentMap::OPEN_END, min_split);
+  return SegmentMap(resume->total, min_split, resume->kept, resume->pending);
+}
+}  // namespace
+
+EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const EngineSettings& settings,
+                       std::optional<ResumeState> resume)
+    : handle_(handle),
+      params_(params),
+      url_(std::move(url)),
+      settings_(settings),
+      resumed_(resume.has_value()),
+      file_created_(resume && resume->file_created),
+      source_url_(resume ? resume->source_url : params.source_url),
+      local_path_(resume ? resume->local_file : params.local_file),
+      connection_count_(std::clamp(params.connection_count, 1, MAX_CONNECTIONS)),
+      segments_(initial_segments(resume, std::max(1, params.min_segment_bytes))),
+      workers_(connection_count_, WorkerState::ENDED),
+      worker_runs_(connection_count_, -1),
+      worker_positions_(connection_count_, 0),
+      limiter_(params.speed_limit) {
+  connection_settings_.ftp_user = params.ftp_user;
+  connection_settings_.ftp_password = params.ftp_password;
+  connection_settings_.user_agent = params.user_agent;
+  connection_settings_.referer = params.referer;
+  // 0 or less keeps the defaults of TaskParam.
+  connection_settings_.connect_timeout_ms = params.connect_timeout_ms > 0 ? params.connect_timeout_ms : TaskParam{}.connect_timeout_ms;
+  connection_settings_.receive_timeout_ms = params.receive_timeout_ms > 0 ? params.receive_timeout_ms : TaskParam{}.receive_timeout_ms;
+}
+
+void EngineTask::start(void (*on_ended)(int handle)) {
+  {
+    Lock lock(mutex_);
+    workers_[0] = WorkerState::RUNNING;
+    live_workers_ = 1;
+  }
+  auto self = shared_from_this();
+  std::thread([self, on_ended] { self->deliver_events(on_ended); }).detach();
+  launch_worker(0);
+}
+
+void EngineTask::launch_worker(int worker) {
+  auto self = shared_from_this();
+  std::thread([self, worker] { self->run_worker(worker); }).detach();
+}
+
+// Events are taken from the queue one at a time and delivered without the lock held,
+// so the callback may call stop or release (which take it) for this very task.
+void EngineTask::deliver_events(void (*on_ended)(int handle)) {
+  Lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return !queue_.empty() || live_workers_ == 0; });
+    if (queue_.empty()) break;
+    const QueuedEvent event = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
+    lock.lock();
+  }
+  // Bytes present: the total when the task completed, what there is when it was stopped
+  // or a worker failed (never a completion that did not happen).
+  const int32_t value = clamp_to_int32(segments_.bytes_present());
+  file_.reset();
+  lock.unlock();
+  if (params_.event_callback) params_.event_callback(ENGINE_EVENT_TASK_ENDED, 0, value, 0, handle_);
+  on_ended(handle_);
+}
+
+ByteBuffer EngineTask::stop() {
+  Lock lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+  // Looked at every 20 ms (and whenever something changes) until the stop wait is over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, params_.stop_wait_ms));
+  for (auto now = std::chrono::steady_clock::now(); live_workers_ > 0 && now < deadline;
+       now = std::chrono::steady_clock::now())
+    changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)));
+  for (int worker = 0; worker < connection_count_; ++worker) {
+    if (workers_[worker] != WorkerState::RUNNING) continue;
+    post(ENGINE_EVENT_WORKER_FAILED, worker, position_of(worker), 0);
+    workers_[worker] = WorkerState::CUT_OFF;
+    --live_workers_;
+  }
+  // Writes happen under the lock and a cut-off worker never writes again, so the file
+  // can be closed now and deleted or reopened by a later resume.
+  file_.reset();
+  changed_.notify_all();
+  const ResumeState state{source_url_, local_path_, segments_.total(), segments_.bytes_present(),
+                          file_created_, segments_.pending()};
+  return write_resume_state(state);
+}
+
+int64_t EngineTask::bytes_present() {
+  Lock lock(mutex_);
+  return segments_.bytes_present();
+}
+
+void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {
+  if (workers_[worker] == WorkerState::CUT_OFF) return;
+  queue_.push_back(QueuedEvent{code, worker, clamp_to_int32(value), clamp_to_int32(extra)});
+  changed_.notify_all();
+}
+
+int64_t EngineTask::position_of(int worker) const {
+  const int run = worker_runs_[worker];
+  return run >= 0 ? segments_.run(run).position : worker_positions_[worker];
+}
+
+void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure) {
+  Lock lock(mutex_);
+  if (workers_[worker] == WorkerState::CUT_OFF) return;
+  post(failure ? ENGINE_EVENT_WORKER_FAILED : ENGINE_EVENT_WORKER_ENDED, worker, position_of(worker), 0);
+  if (worker_runs_[worker] >= 0) segments_.release(worker_runs_[worker]);
+  worker_runs_[worker] = -1;
+  if (failure && failure->kind == FailureKind::STOP_TASK) stopping_ = true;
+  workers_[worker] = WorkerState::ENDED;
+  if (--live_workers_ == 0) file_.reset();
+  changed_.notify_all();
+}
+
+// The engine's wait between connection attempts; a stop cuts it short (false).
+bool EngineTask::wait_before_retry() {
+  Lock lock(mutex_);
+  return !changed_.wait_for(lock, std::chrono::milliseconds(settings_.retry_wait_ms), [this] { return stopping_; });
+}

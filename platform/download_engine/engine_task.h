@@ -1,0 +1,105 @@
+#pragma once
+// One engine task: its manager thread (delivers the queued events, then
+// ENGINE_EVENT_TASK_ENDED), its worker threads (one per connection) and what they share,
+// all guarded by one mutex.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/download_engine.h"
+#include "platform/download_engine/failure.h"
+#include "platform/download_engine/local_file.h"
+#include "platform/download_engine/protocol.h"
+#include "platform/download_engine/rate_limiter.h"
+#include "platform/download_engine/resume_state.h"
+#include "platform/download_engine/segment_map.h"
+
+struct EngineSettings {
+  int receive_buffer_bytes = 20480;
+  int retry_wait_ms = 5000;
+  int attempts = 999;
+};
+
+// The most workers one task runs; it also bounds the runs a resume state must hold.
+inline constexpr int MAX_CONNECTIONS = 16;
+// The least a worker asks for per read, whatever the receive buffer setting: each read
+// has a fixed cost (under Wine about 0.25 ms through WinINet), so 20 KiB reads held one
+// connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network.
+inline constexpr int MIN_READ_BLOCK = 1024 * 1024;
+
+class EngineTask : public std::enable_shared_from_this<EngineTask> {
+ public:
+  // resume: the state of a stopped task to continue, or nothing for a new one.
+  EngineTask(int handle, const TaskParam& params, Url url, const EngineSettings& settings,
+             std::optional<ResumeState> resume);
+  // Starts the manager thread and the first worker; on_ended runs on the manager thread
+  // right after ENGINE_EVENT_TASK_ENDED has been delivered.
+  void start(void (*on_ended)(int handle));
+  // Asks the workers to stop, waits up to stop_wait_ms for them, cuts off the rest and
+  // gives the resume state.
+  ByteBuffer stop();
+  int64_t bytes_present();
+  int64_t take_bytes_since_last() { return since_last_.exchange(0); }
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+  struct QueuedEvent {
+    int code, worker, value, extra;
+  };
+  enum class WorkerState { RUNNING, ENDED, CUT_OFF };
+  struct FetchState {
+    int run = -1;
+    int begin_code = ENGINE_EVENT_SEGMENT_BEGUN;
+    int failed_attempts = 0;
+  };
+
+  // Manager thread.
+  void deliver_events(void (*on_ended)(int handle));
+  // Worker threads (worker.cpp).
+  void run_worker(int worker);
+  std::optional<Failure> work(int worker);
+  std::optional<Failure> fetch_run(int worker, FetchState& fetch);
+  std::optional<Failure> accept_reply(int worker, FetchState& fetch, const RangeReply& reply);
+  std::optional<Failure> prepare_local_file(int worker);
+  std::optional<Failure> take_block(int worker, FetchState& fetch, const unsigned char* data, std::size_t size,
+                                    bool& run_done);
+  std::optional<Failure> accept_first_reply(int worker, FetchState& fetch, const RangeReply& reply, Lock& lock);
+  void start_more_workers();
+  void launch_worker(int worker);
+  bool wait_before_retry();
+  void finish_worker(int worker, const std::optional<Failure>& failure);
+  // Under the lock: queue an event unless the worker was cut off.
+  void post(int code, int worker, int64_t value, int64_t extra);
+  int64_t position_of(int worker) const;
+
+  const int handle_;
+  TaskParam params_;
+  Url url_;
+  EngineSettings settings_;
+  ConnectionSettings connection_settings_;
+  const bool resumed_;
+  bool file_created_;  // the local file exists by this task's or an earlier one's doing
+  const std::string source_url_;
+  std::string local_path_;
+  int connection_count_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  SegmentMap segments_;
+  std::deque<QueuedEvent> queue_;
+  std::vector<WorkerState> workers_;
+  std::vector<int> worker_runs_;  // the run each worker fetches, -1 for none
+  std::vector<int64_t> worker_positions_;  // where each worker's last run ended
+  int live_workers_ = 0;
+  bool stopping_ = false;
+  bool size_reported_ = false;
+  bool connected_ = false;  // the first worker has its reply and the file is ready
+  std::optional<LocalFile> file_;
+  RateLimiter limiter_;
+  std::atomic<int64_t> since_last_{0};
+};
+
+int32_t clamp_to_int32(int64_t value);

@@ -1,0 +1,216 @@
+// FTP over Winsock: passive mode, binary, REST for ranges. WinINet's FTP cannot start
+// a transfer at an offset, which every segment but the first needs.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/download_engine/connections.h"
+
+namespace {
+class Socket {
+ public:
+  Socket() = default;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() { reset(); }
+  void reset(SOCKET socket = INVALID_SOCKET) {
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    socket_ = socket;
+  }
+  SOCKET get() const { return socket_; }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+};
+
+bool is_timeout() { return WSAGetLastError() == WSAETIMEDOUT; }
+
+// Connects within timeout_ms (a non-blocking connect, then select), then sets the
+// receive and send time-outs on the blocking socket.
+bool connect_socket(Socket& socket, const std::string& host, int port, int timeout_ms, int receive_ms) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  socket.reset(::socket(found->ai_family, found->ai_socktype, found->ai_protocol));
+  u_long non_blocking = 1;
+  ioctlsocket(socket.get(), FIONBIO, &non_blocking);
+  const int started = ::connect(socket.get(), found->ai_addr, static_cast<int>(found->ai_addrlen));
+  freeaddrinfo(found);
+  if (started != 0 && WSAGetLastError() != WSAEWOULDBLOCK) return false;
+  fd_set writable, failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(socket.get(), &writable);
+  FD_SET(socket.get(), &failed);
+  timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+  if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(socket.get(), &writable)) return false;
+  non_blocking = 0;
+  ioctlsocket(socket.get(), FIONBIO, &non_blocking);
+  const DWORD ms = static_cast<DWORD>(receive_ms);
+  setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
+  setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
+  return true;
+}
+
+std::string percent_decoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int value = 0;
+    if (text[i] == '%' && i + 2 < text.size() && std::from_chars(&text[i + 1], &text[i + 3], value, 16).ptr == &text[i + 3]) {
+      out.push_back(static_cast<char>(value));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+struct Reply {
+  int code = 0;  // 0: the connection failed
+  std::string text;
+};
+
+class FtpConnection : public Connection {
+ public:
+  FtpConnection(const Url& url, const ConnectionSettings& settings) : url_(url), settings_(settings) {
+    path_ = percent_decoded(url.path.substr(1));
+    if (!url.user.empty()) {
+      settings_.ftp_user = percent_decoded(url.user);
+      settings_.ftp_password = percent_decoded(url.password);
+    }
+  }
+
+  template <typename Check>
+  bool has_unsafe_text(Check unsafe) const {
+    return unsafe(path_) || unsafe(settings_.ftp_user) || unsafe(settings_.ftp_password);
+  }
+
+  Result<bool> log_in() {
+    if (!connect_socket(control_, url_.host, url_.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
+      return retry(FailureReason::CONNECT_FAILED);
+    if (read_reply().code != 220) return retry(FailureReason::CONNECT_FAILED);
+    Reply reply = command("USER " + settings_.ftp_user);
+    if (reply.code == 331) reply = command("PASS " + settings_.ftp_password);
+    if (reply.code != 230) return reply.code == 0 || reply.code / 100 == 4 ? retry(FailureReason::CONNECT_FAILED)
+                                                                             : stop_task(FailureReason::NOT_FOUND);
+    if (command("TYPE I").code != 200) return retry(FailureReason::REQUEST_FAILED);
+    return true;
+  }
+
+  Result<RangeReply> request_range(int64_t start, int64_t) override {
+    RangeReply range;
+    const Reply size = command("SIZE " + path_);
+    if (size.code == 0) return retry(FailureReason::CONNECTION_DROPPED);
+    if (size.code == 213) range.total = to_int64(size.text.substr(4));
+    if (auto opened = open_data(); std::holds_alternative<Failure>(opened)) return std::get<Failure>(opened);
+    char rest[40];
+    std::snprintf(rest, sizeof(rest), "REST %lld", static_cast<long long>(start));
+    range.ranges_supported = command(rest).code == 350;
+    range.start = range.ranges_supported ? start : 0;
+    const Reply retrieve = command("RETR " + path_);
+    if (retrieve.code == 150 || retrieve.code == 125) return range;
+    if (retrieve.code == 0 || retrieve.code / 100 == 4) return retry(FailureReason::SERVER_ERROR);
+    return stop_task(FailureReason::NOT_FOUND);
+  }
+
+  Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
+    const int got = recv(data_.get(), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
+    if (got < 0) return retry(is_timeout() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (got == 0 && read_reply().code != 226) return retry(FailureReason::CONNECTION_DROPPED);
+    return static_cast<std::size_t>(got);
+  }
+
+  void close() override {
+    data_.reset();
+    control_.reset();
+  }
+
+ private:
+  static int64_t to_int64(const std::string& text) {
+    int64_t value = -1;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  }
+
+  // PASV gives the port; the address is always the control connection's host, so a
+  // server cannot point the data connection elsewhere.
+  Result<bool> open_data() {
+    const Reply passive = command("PASV");
+    const std::size_t open = passive.text.find('(');
+    int numbers[6] = {};
+    if (passive.code != 227 || open == std::string::npos ||
+        std::sscanf(passive.text.c_str() + open, "(%d,%d,%d,%d,%d,%d)", &numbers[0], &numbers[1], &numbers[2],
+                    &numbers[3], &numbers[4], &numbers[5]) != 6)
+      return retry(FailureReason::REQUEST_FAILED);
+    const int port = numbers[4] * 256 + numbers[5];
+    if (!connect_socket(data_, url_.host, port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
+      return retry(FailureReason::CONNECT_FAILED);
+    return true;
+  }
+
+  Reply command(const std::string& line) {
+    const std::string sent = line + "\r\n";
+    if (send(control_.get(), sent.data(), static_cast<int>(sent.size()), 0) != static_cast<int>(sent.size())) return {};
+    return read_reply();
+  }
+
+  // A reply is one line "ddd text" or lines from "ddd-" up to "ddd ".
+  Reply read_reply() {
+    Reply reply;
+    for (int lines = 0; lines < 1000; ++lines) {
+      std::string line;
+      if (!read_line(line)) return {};
+      if (line.size() < 4) continue;
+      const int code = std::atoi(line.substr(0, 3).c_str());
+      if (reply.code == 0) reply.text = line;
+      if (line[3] == ' ' && (reply.code == 0 || code == reply.code)) {
+        reply.code = code;
+        return reply;
+      }
+      if (reply.code == 0) reply.code = code;
+    }
+    return {};
+  }
+
+  bool read_line(std::string& line) {
+    for (;;) {
+      if (const std::size_t end = pending_.find("\r\n"); end != std::string::npos) {
+        line = pending_.substr(0, end);
+        pending_.erase(0, end + 2);
+        return true;
+      }
+      if (pending_.size() > 8192) return false;
+      char buffer[1024];
+      const int got = recv(control_.get(), buffer, sizeof(buffer), 0);
+      if (got <= 0) return false;
+      pending_.append(buffer, got);
+    }
+  }
+
+  Url url_;
+  ConnectionSettings settings_;
+  std::string path_;
+  Socket control_;
+  Socket data_;
+  std::string pending_;
+};
+}  // namespace
+
+Result<std::unique_ptr<Connection>> connect_ftp(const Url& url, const ConnectionSettings& settings) {
+  // A line break or NUL in a name would end the command early and start another one.
+  const auto unsafe = [](const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; };
+  auto connection = std::make_unique<FtpConnection>(url, settings);
+  if (connection->has_unsafe_text(unsafe)) return stop_task(FailureReason::NOT_FOUND);
+  if (auto logged_in = connection->log_in(); std::holds_alternative<Failure>(logged_in)) return std::get<Failure>(logged_in);
+  return std::unique_ptr<Connection>(std::move(connection));
+}
+
+void prepare_ftp_transport() {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+}

@@ -1,0 +1,63 @@
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "platform/download_engine/connections.h"
+
+namespace {
+int default_port(const std::string& scheme) {
+  if (scheme == "http") return 80;
+  if (scheme == "https") return 443;
+  if (scheme == "ftp") return 21;
+  return 0;
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool parse_port(const std::string& text, int& port) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return error == std::errc() && end == text.data() + text.size() && port > 0 && port < 65536;
+}
+}  // namespace
+
+std::optional<Url> parse_url(const std::string& text) {
+  const std::size_t colon = text.find("://");
+  if (colon == std::string::npos) return std::nullopt;
+  Url url;
+  url.scheme = lower(text.substr(0, colon));
+  url.port = default_port(url.scheme);
+  if (url.port == 0) return std::nullopt;
+  const std::size_t authority_begin = colon + 3;
+  const std::size_t slash = text.find('/', authority_begin);
+  std::string authority = text.substr(authority_begin, slash == std::string::npos ? std::string::npos : slash - authority_begin);
+  url.path = slash == std::string::npos ? "/" : text.substr(slash);
+  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
+    const std::string credentials = authority.substr(0, at);
+    const std::size_t split = credentials.find(':');
+    url.user = credentials.substr(0, split);
+    if (split != std::string::npos) url.password = credentials.substr(split + 1);
+    authority.erase(0, at + 1);
+  }
+  const std::size_t port_colon = authority.rfind(':');
+  if (port_colon != std::string::npos && authority.find(']', port_colon) == std::string::npos) {
+    if (!parse_port(authority.substr(port_colon + 1), url.port)) return std::nullopt;
+    authority.erase(port_colon);
+  }
+  url.host = authority;
+  const bool bad_character = std::any_of(url.host.begin(), url.host.end(),
+                                         [](unsigned char c) { return c <= ' ' || c == '/' || c == '\\' || c >= 0x7F; });
+  if (url.host.empty() || bad_character) return std::nullopt;
+  return url;
+}
+
+Result<std::unique_ptr<Connection>> connect_to(const Url& url, const ConnectionSettings& settings) {
+  return url.scheme == "ftp" ? connect_ftp(url, settings) : connect_http(url, settings);
+}
+
+void prepare_transports() {
+  prepare_ftp_transport();
+  prepare_http_transport();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// One connection of one worker to the server, whatever the scheme: connect, ask for a
+// range, read, close. The worker loop only sees this interface.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/download_engine/failure.h"
+
+struct Url {
+  std::string scheme;  // "http", "https" or "ftp", lower case
+  std::string host;
+  int port = 0;
+  std::string path;    // from the first "/" on, query included; "/" when absent
+  std::string user;    // from the address's user part, when it has one
+  std::string password;
+};
+
+// Nothing for a scheme the engine does not handle or a malformed address.
+std::optional<Url> parse_url(const std::string& text);
+
+struct ConnectionSettings {
+  std::string ftp_user;
+  std::string ftp_password;
+  std::string user_agent;
+  std::string referer;
+  int connect_timeout_ms = 15000;
+  int receive_timeout_ms = 15000;
+};
+
+// What the server answered to a range request.
+struct RangeReply {
+  int64_t start = 0;          // position of the first byte that read() gives
+  int64_t total = -1;         // the file's total size, -1 when the server does not say
+  bool ranges_supported = false;
+};
+
+template <typename T>
+using Result = std::variant<T, Failure>;
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Asks for the bytes from start up to end (exclusive; end -1: to the end of the file).
+  virtual Result<RangeReply> request_range(int64_t start, int64_t end) = 0;
+  // Up to size bytes of the body; 0 at its end.
+  virtual Result<std::size_t> read(unsigned char* buffer, std::size_t size) = 0;
+  virtual void close() = 0;
+};
+
+// A connection for the address's scheme, connected (and logged in, for FTP).
+Result<std::unique_ptr<Connection>> connect_to(const Url& url, const ConnectionSettings& settings);
+
+// Engine-wide set-up of what carries the bytes (connection caps, caches).
+void prepare_transports();

@@ -1,0 +1,118 @@
+#include "platform/download_engine/resume_state.h"
+
+#include <algorithm>
+#include <array>
+
+// Layout, version 1, every number little-endian:
+//   offset size  field
+//    0      4    magic "QSRS"
+//    4      2    version (1)
+//    6      2    flags: bit 0 set when the local file was created (others 0)
+//    8      8    total size, int64; -1 when the server never told it
+//   16      8    bytes already written to the local file, int64
+//   24      2    U: byte length of the address
+//   26      2    F: byte length of the local file name
+//   28      2    R: number of runs still to fetch
+//   30      2    0 (reserved)
+//   32      U    address (GBK)
+//           F    local file name (GBK)
+//           16R  runs: position int64, end int64 (end -1 with an unknown size)
+//           4    CRC-32 (IEEE 802.3, as in zip) of every byte before it
+namespace {
+constexpr std::array<unsigned char, 4> MAGIC = {'Q', 'S', 'R', 'S'};
+constexpr uint16_t VERSION = 1;
+constexpr uint16_t FLAG_FILE_CREATED = 1;
+constexpr std::size_t HEADER_BYTES = 32;
+constexpr std::size_t RUN_BYTES = 16;
+constexpr std::size_t CHECK_BYTES = 4;
+
+// Windows offers no documented CRC-32, so it is computed here (bitwise; states are small).
+uint32_t crc32(const unsigned char* data, std::size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put(ByteBuffer& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+uint64_t get(const ByteBuffer& in, std::size_t at, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= static_cast<uint64_t>(in[at + i]) << (8 * i);
+  return value;
+}
+
+int64_t stored_end(int64_t end) { return end == SegmentMap::OPEN_END ? -1 : end; }
+int64_t loaded_end(int64_t end) { return end == -1 ? SegmentMap::OPEN_END : end; }
+
+bool runs_are_sound(const ResumeState& state) {
+  std::vector<Segment> runs = state.pending;
+  std::sort(runs.begin(), runs.end(), [](const Segment& a, const Segment& b) { return a.position < b.position; });
+  const bool known = state.total != SegmentMap::OPEN_END;
+  if (!known) return runs.size() == 1 && runs[0].position == 0 && runs[0].end == SegmentMap::OPEN_END && state.kept == 0;
+  if (state.total < 0 || state.kept < 0 || state.kept > state.total) return false;
+  int64_t previous_end = 0;
+  int64_t missing = 0;
+  for (const Segment& run : runs) {
+    if (run.position < previous_end || run.position >= run.end || run.end > state.total) return false;
+    previous_end = run.end;
+    missing += run.end - run.position;
+  }
+  return missing + state.kept == state.total;
+}
+}  // namespace
+
+std::size_t resume_state_text_room(int count) {
+  return RESUME_STATE_MAX_BYTES - HEADER_BYTES - CHECK_BYTES - RUN_BYTES * static_cast<std::size_t>(count);
+}
+
+ByteBuffer write_resume_state(const ResumeState& state) {
+  const std::size_t size = HEADER_BYTES + state.source_url.size() + state.local_file.size() +
+                           RUN_BYTES * state.pending.size() + CHECK_BYTES;
+  if (size > RESUME_STATE_MAX_BYTES) return {};
+  ByteBuffer out(MAGIC.begin(), MAGIC.end());
+  put(out, VERSION, 2);
+  put(out, state.file_created ? FLAG_FILE_CREATED : 0, 2);
+  put(out, static_cast<uint64_t>(stored_end(state.total)), 8);
+  put(out, static_cast<uint64_t>(state.kept), 8);
+  put(out, state.source_url.size(), 2);
+  put(out, state.local_file.size(), 2);
+  put(out, state.pending.size(), 2);
+  put(out, 0, 2);
+  out.insert(out.end(), state.source_url.begin(), state.source_url.end());
+  out.insert(out.end(), state.local_file.begin(), state.local_file.end());
+  for (const Segment& run : state.pending) {
+    put(out, static_cast<uint64_t>(run.position), 8);
+    put(out, static_cast<uint64_t>(stored_end(run.end)), 8);
+  }
+  put(out, crc32(out.data(), out.size()), 4);
+  return out;
+}
+
+std::optional<ResumeState> read_resume_state(const ByteBuffer& bytes) {
+  if (bytes.size() < HEADER_BYTES + CHECK_BYTES || bytes.size() > RESUME_STATE_MAX_BYTES) return std::nullopt;
+  if (!std::equal(MAGIC.begin(), MAGIC.end(), bytes.begin()) || get(bytes, 4, 2) != VERSION) return std::nullopt;
+  const std::size_t body = bytes.size() - CHECK_BYTES;
+  if (get(bytes, body, 4) != crc32(bytes.data(), body)) return std::nullopt;
+  const std::size_t url_size = get(bytes, 24, 2), file_size = get(bytes, 26, 2), count = get(bytes, 28, 2);
+  if (HEADER_BYTES + url_size + file_size + RUN_BYTES * count != body) return std::nullopt;
+  const uint64_t flags = get(bytes, 6, 2);
+  if ((flags & ~uint64_t{FLAG_FILE_CREATED}) != 0) return std::nullopt;
+  ResumeState state;
+  state.file_created = (flags & FLAG_FILE_CREATED) != 0;
+  state.total = loaded_end(static_cast<int64_t>(get(bytes, 8, 8)));
+  state.kept = static_cast<int64_t>(get(bytes, 16, 8));
+  auto text = bytes.begin() + HEADER_BYTES;
+  state.source_url.assign(text, text + url_size);
+  state.local_file.assign(text + url_size, text + url_size + file_size);
+  for (std::size_t i = 0, at = HEADER_BYTES + url_size + file_size; i < count; ++i, at += RUN_BYTES) {
+    const int64_t position = static_cast<int64_t>(get(bytes, at, 8));
+    state.pending.push_back(Segment{position, position, loaded_end(static_cast<int64_t>(get(bytes, at + 8, 8))), -1});
+  }
+  if (!runs_are_sound(state)) return std::nullopt;
+  return state;
+}

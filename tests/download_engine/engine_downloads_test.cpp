@@ -1,0 +1,412 @@
+// The engine against the fake service: every download compared byte for byte with its
+// source, and every task's events checked against the event contract.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/download_engine.h"
+#include "platform/download_engine/resume_state.h"
+#include "platform/files.h"
+#include "tests/download_engine/service_support.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+class EngineEnvironment : public ::testing::Environment {
+ public:
+  // A short wait between attempts and three attempts keep the fault cases quick.
+  void SetUp() override {
+    download_engine_init(20480, 100, 3);
+    certificate_trusted = trust_test_certificate();
+  }
+  static inline bool certificate_trusted = false;
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+struct DownloadCase {
+  const char* name;
+  std::string url;
+  std::string file;  // the source file the result must equal
+  int connections;
+  int workers;       // workers the task must start, 0: not checked
+  bool expect_moved = false;
+  bool expect_reconnect = false;  // a fault makes some worker connect again
+  bool with_ftp_account = false;
+  int receive_timeout_ms = 3000;
+};
+
+std::vector<DownloadCase> download_cases() {
+  return {
+      {"http_one_connection", http_url("one.mp4"), "one.mp4", 1, 1},
+      // The first answer stalls before its body: the other four finish and take over.
+      {"http_five_connections_take_over", http_url("four.mp4", "stall=1500x1@0"), "four.mp4", 5, 5, true},
+      {"file_smaller_than_connection_count", http_url("tiny.bin"), "tiny.bin", 5, 1},
+      {"server_without_ranges", http_url("one.mp4", "norange=1"), "one.mp4", 5, 1},
+      {"unknown_size_without_ranges", http_url("one.mp4", "norange=1&nolength=1"), "one.mp4", 3, 1},
+      {"redirect", http_base() + "/redirect/302/files/one.mp4", "one.mp4", 3, 3},
+      {"https_one_connection", https_url("one.mp4"), "one.mp4", 1, 1},
+      {"https_four_connections", https_url("four.mp4"), "four.mp4", 4, 4},
+      {"ftp_anonymous_one_connection", ftp_url("one.mp4"), "one.mp4", 1, 1},
+      {"ftp_account_four_connections", ftp_url("four.mp4"), "four.mp4", 4, 4, false, false, true},
+      {"dropped_mid_body_recovered", http_url("four.mp4", "drop=300000x4"), "four.mp4", 3, 3, false, true},
+      {"server_errors_recovered", http_url("one.mp4", "fail=503x2"), "one.mp4", 2, 0},
+      {"stall_recovered_by_receive_timeout", http_url("one.mp4", "stall=8000x1@100000"), "one.mp4", 1, 1,
+       false, true, false, 700},
+  };
+}
+
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.url << " with " << c.connections; }
+
+class Downloads : public ::testing::TestWithParam<DownloadCase> {};
+
+TEST_P(Downloads, FileEqualsItsSourceAndEventsKeepTheContract) {
+  const DownloadCase& c = GetParam();
+  if (c.url.rfind("https", 0) == 0 && !EngineEnvironment::certificate_trusted)
+    GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
+  Recorder recorder;
+  const std::string local = fresh_folder() + "video.mp4.tmp";
+  TaskParam params = test_params(once(c.url), local, c.connections);
+  params.receive_timeout_ms = c.receive_timeout_ms;
+  if (c.with_ftp_account) params.ftp_user = ftp_user(), params.ftp_password = ftp_password();
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int handle = download_task_handle(download);
+  ASSERT_NE(handle, NO_TASK_HANDLE);
+  ASSERT_TRUE(recorder.wait_ended(handle));
+  EXPECT_TRUE(wait_holds_none(download));
+
+  const ByteBuffer source = source_file(c.file);
+  ASSERT_FALSE(source.empty());
+  EXPECT_TRUE(read_file(local) == source) << "the local file differs from its source";
+  const std::vector<RecordedEvent> events = recorder.events_of(handle);
+  check_event_contract(events, {true, static_cast<int64_t>(source.size()), c.workers});
+  if (c.expect_moved) { EXPECT_GE(count_code(events, ENGINE_EVENT_SEGMENT_MOVED), 1); }
+  if (c.expect_reconnect) { EXPECT_GT(count_code(events, ENGINE_EVENT_SEGMENT_BEGUN), count_code(events, ENGINE_EVENT_WORKER_STARTED)); }
+  EXPECT_EQ(count_code(events, ENGINE_EVENT_FILE_EXISTS), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Downloads, ::testing::ValuesIn(download_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineStart, RefusesOtherSchemesAndASecondTaskInOneObject) {
+  Recorder recorder;
+  const std::string folder = fresh_folder();
+  for (const char* url : {"file:///C:/windows/win.ini", "mms://127.0.0.1/x", "127.0.0.1/files/one.mp4", ""}) {
+    Download download;
+    EXPECT_FALSE(download_start(download, test_params(url, folder + "x.tmp"))) << url;
+    EXPECT_EQ(download_task_handle(download), NO_TASK_HANDLE);
+  }
+  Download download;
+  ASSERT_TRUE(download_start(download, test_params(http_url("one.mp4", "rate=200000"), folder + "a.tmp")));
+  const int handle = download_task_handle(download);
+  EXPECT_FALSE(download_start(download, test_params(http_url("one.mp4"), folder + "b.tmp")));
+  EXPECT_EQ(download_task_handle(download), handle);
+  download_release(download);
+  EXPECT_EQ(download_task_handle(download), NO_TASK_HANDLE);
+  EXPECT_TRUE(recorder.wait_ended(handle));
+  EXPECT_FALSE(file_exists(folder + "b.tmp"));
+}
+
+struct FailureCase {
+  const char* name;
+  std::string url;
+  std::string folder_suffix;  // appended to a fresh folder: a missing subfolder can't hold the file
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.url; }
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+// Each ends with one failed worker and a task-ended value of 0: never a completion
+// that did not happen.
+TEST_P(Failures, WorkerFailsAndTheTaskEnds) {
+  const FailureCase& c = GetParam();
+  Recorder recorder;
+  const std::string local = fresh_folder() + c.folder_suffix + "v.tmp";
+  Download download;
+  ASSERT_TRUE(download_start(download, test_params(once(c.url), local, 3)));
+  const int handle = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(handle));
+  const std::vector<RecordedEvent> events = recorder.events_of(handle);
+  check_event_contract(events, {false, -1, 1});
+  EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), 1);
+  EXPECT_EQ(count_code(events, ENGINE_EVENT_DATA_RECEIVED), 0);
+  EXPECT_EQ(events.back().value, 0);
+  EXPECT_TRUE(wait_holds_none(download));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Failures,
+    ::testing::Values(FailureCase{"attempts_used_up", http_url("one.mp4", "fail=503"), ""},
+                      FailureCase{"file_not_on_server", http_url("missing.mp4"), ""},
+                      FailureCase{"ftp_wrong_password", "ftp://nobody:wrong@" + ftp_url("one.mp4").substr(6), ""},
+                      FailureCase{"local_file_cannot_be_created", http_url("one.mp4"), "no-such-folder\\"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Stops and resumes a throttled five-connection download again and again; every resume
+// is a new task with a new handle and the bytes kept count from the start.
+TEST(EngineResume, PauseAndResumeManyTimesGiveAnIdenticalFile) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  const TaskParam params = test_params(http_url("one.mp4", "rate=60000"), local, 5);
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  std::vector<int> handles{download_task_handle(download)};
+  int32_t last_present = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::this_thread::sleep_for(150ms);
+    ByteBuffer state;
+    ASSERT_TRUE(download_stop_keep_state(download, state, 2)) << "round " << round;
+    EXPECT_EQ(download_task_handle(download), NO_TASK_HANDLE);
+    EXPECT_LE(state.size(), RESUME_STATE_MAX_BYTES);
+    ASSERT_TRUE(recorder.wait_ended(handles.back()));
+    const std::vector<RecordedEvent> events = recorder.events_of(handles.back());
+    check_event_contract(events, {false, static_cast<int64_t>(source_file("one.mp4").size()), 0});
+    EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), 0) << "a worker did not end within the stop wait";
+    EXPECT_GE(events.back().value, last_present);
+    last_present = events.back().value;
+    ASSERT_TRUE(download_resume(download, params, state));
+    EXPECT_EQ(count_code(recorder.events_of(download_task_handle(download)), ENGINE_EVENT_FILE_EXISTS), 0);
+    EXPECT_GE(download_bytes_present(download), last_present);
+    handles.push_back(download_task_handle(download));
+    EXPECT_NE(handles.back(), handles[handles.size() - 2]);
+  }
+  ASSERT_TRUE(recorder.wait_ended(handles.back()));
+  check_event_contract(recorder.events_of(handles.back()),
+                       {true, static_cast<int64_t>(source_file("one.mp4").size()), 0, last_present});
+  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+}
+
+TEST(EngineResume, DeletedLocalFileFailsTheWorker) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  const TaskParam params = test_params(http_url("one.mp4", "rate=300000"), local, 2);
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int first = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_for([&](const RecordedEvent& e) { return e.handle == first && e.code == ENGINE_EVENT_DATA_RECEIVED; }));
+  ByteBuffer state;
+  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
+  ASSERT_TRUE(recorder.wait_ended(first));
+  ASSERT_TRUE(delete_file(local));
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int second = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(second));
+  const std::vector<RecordedEvent> events = recorder.events_of(second);
+  check_event_contract(events, {false, -1, 0});
+  EXPECT_GE(count_code(events, ENGINE_EVENT_WORKER_FAILED), 1);
+  EXPECT_EQ(count_code(events, ENGINE_EVENT_DATA_RECEIVED), 0);
+  EXPECT_FALSE(file_exists(local));
+}
+
+// The server stops honouring ranges between the stop and the resume: the kept bytes
+// cannot be trusted to line up with a stream from 0, so the file is fetched again whole.
+TEST(EngineResume, ServerThatLostRangesIsFetchedAgainFromTheStart) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  const TaskParam params = test_params(once(http_url("one.mp4", "rate=300000&rangesfor=1")), local, 1);
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int first = download_task_handle(download);
+  for (int waited = 0; download_bytes_present(download) == 0 && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(10ms);
+  ByteBuffer state;
+  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
+  ASSERT_TRUE(recorder.wait_ended(first));
+  const int32_t kept = recorder.events_of(first).back().value;
+  ASSERT_GT(kept, 0);
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int second = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(second));
+  const int64_t total = static_cast<int64_t>(source_file("one.mp4").size());
+  check_event_contract(recorder.events_of(second), {true, total, 1, 0});  // every byte received again
+  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+}
+
+// Stopped while its first connection is still refused, the task never made its file;
+// a file of that name made meanwhile by someone else is left alone by the resume.
+TEST(EngineResume, ResumeNeverTakesOverAFileItDidNotMake) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  const TaskParam params = test_params(once(http_url("one.mp4", "fail=503x1")), local, 1);
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int first = download_task_handle(download);
+  ByteBuffer state;
+  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
+  ASSERT_TRUE(recorder.wait_ended(first));
+  ASSERT_FALSE(file_exists(local));
+  write_file(local, std::string_view("someone else's"));
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int second = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(second));
+  EXPECT_EQ(count_code(recorder.events_of(second), ENGINE_EVENT_WORKER_FAILED), 1);
+  EXPECT_EQ(to_text(read_file(local)), "someone else's");
+  ASSERT_TRUE(delete_file(local));  // with the name free, the same state goes on
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int third = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(third));
+  check_event_contract(recorder.events_of(third), {true, static_cast<int64_t>(source_file("one.mp4").size()), 1});
+  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+}
+
+TEST(EngineResume, EmptyDamagedAndOversizedStatesAreRefused) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.tmp";
+  const TaskParam params = test_params(http_url("one.mp4", "rate=300000"), local, 1);
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  ByteBuffer good;
+  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(download_stop_keep_state(download, good, 2));
+  ByteBuffer damaged = good;
+  damaged[damaged.size() / 2] ^= 1;
+  ByteBuffer oversized = good;
+  oversized.resize(RESUME_STATE_MAX_BYTES + 1);
+  for (const ByteBuffer& state : {ByteBuffer{}, damaged, oversized}) {
+    EXPECT_FALSE(download_resume(download, params, state));
+    EXPECT_EQ(download_task_handle(download), NO_TASK_HANDLE);
+  }
+  ByteBuffer untouched = {1, 2, 3};
+  EXPECT_FALSE(download_stop_keep_state(download, untouched, 2));  // holds none
+  EXPECT_EQ(untouched, (ByteBuffer{1, 2, 3}));
+  EXPECT_EQ(download_bytes_present(download), 0);
+  EXPECT_EQ(download_bytes_since_last(download), 0);
+}
+
+struct FileExistsCase {
+  const char* name;
+  int answer;
+  std::vector<std::string> existing;  // names present before the start
+  std::string written;                // where the download must land, "" for nowhere
+};
+
+void PrintTo(const FileExistsCase& c, std::ostream* out) { *out << "answer " << c.answer; }
+
+class FileExists : public ::testing::TestWithParam<FileExistsCase> {};
+
+TEST_P(FileExists, AnswerIsObeyed) {
+  const FileExistsCase& c = GetParam();
+  Recorder recorder;
+  recorder.file_exists_answer = c.answer;
+  const std::string folder = fresh_folder();
+  const std::string old_bytes = "older file";
+  for (const std::string& name : c.existing) write_file(folder + name, old_bytes);
+  Download download;
+  ASSERT_TRUE(download_start(download, test_params(http_url("one.mp4"), folder + "v.mp4.tmp", 2)));
+  const int handle = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(handle));
+  const std::vector<RecordedEvent> events = recorder.events_of(handle);
+  ASSERT_EQ(count_code(events, ENGINE_EVENT_FILE_EXISTS), 1);
+  const RecordedEvent asked = *std::find_if(events.begin(), events.end(), [](const RecordedEvent& e) { return e.code == ENGINE_EVENT_FILE_EXISTS; });
+  EXPECT_EQ(asked.value, static_cast<int>(old_bytes.size()));
+  EXPECT_EQ(asked.extra, static_cast<int>(source_file("one.mp4").size()));
+  const bool downloads = !c.written.empty();
+  check_event_contract(events, {downloads, static_cast<int64_t>(source_file("one.mp4").size()), 0});
+  EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), downloads ? 0 : 1);
+  if (downloads) { EXPECT_TRUE(read_file(folder + c.written) == source_file("one.mp4")); }
+  for (const std::string& name : c.existing)
+    if (name != c.written) { EXPECT_EQ(to_text(read_file(folder + name)), old_bytes) << name; }
+}
+
+std::vector<std::string> all_numbered_names() {
+  std::vector<std::string> names{"v.mp4.tmp"};
+  for (int n = 1; n <= 99; ++n) names.push_back("v(" + std::to_string(n) + ").mp4.tmp");
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, FileExists,
+    ::testing::Values(FileExistsCase{"pick_free_name", 0, {"v.mp4.tmp"}, "v(1).mp4.tmp"},
+                      FileExistsCase{"pick_next_free_name", 0, {"v.mp4.tmp", "v(1).mp4.tmp"}, "v(2).mp4.tmp"},
+                      FileExistsCase{"every_name_taken", 0, all_numbered_names(), ""},
+                      FileExistsCase{"give_up", 1, {"v.mp4.tmp"}, ""},
+                      FileExistsCase{"keep_name", 2, {"v.mp4.tmp"}, "v.mp4.tmp"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineStop, StopAndReleaseFromInsideTheCallback) {
+  const std::string folder = fresh_folder();
+  {
+    Recorder recorder;
+    Download download;
+    ByteBuffer state;
+    bool stopped = false;
+    recorder.on_event = [&](const RecordedEvent& e) {
+      if (e.code == ENGINE_EVENT_DATA_RECEIVED && !stopped) stopped = download_stop_keep_state(download, state, 2);
+    };
+    ASSERT_TRUE(download_start(download, test_params(http_url("one.mp4", "rate=300000"), folder + "a.tmp", 3)));
+    const int handle = download_task_handle(download);
+    ASSERT_TRUE(recorder.wait_ended(handle));
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(read_resume_state(state).has_value());
+    check_event_contract(recorder.events_of(handle), {false, -1, 0});
+  }
+  {
+    Recorder recorder;
+    Download download;
+    recorder.on_event = [&](const RecordedEvent& e) {
+      if (e.code == ENGINE_EVENT_SEGMENT_BEGUN) download_release(download);
+    };
+    ASSERT_TRUE(download_start(download, test_params(http_url("one.mp4", "rate=300000"), folder + "b.tmp", 3)));
+    const int handle = download_task_handle(download);
+    ASSERT_TRUE(recorder.wait_ended(handle));
+    EXPECT_EQ(download_task_handle(download), NO_TASK_HANDLE);
+    check_event_contract(recorder.events_of(handle), {false, -1, 0});
+  }
+}
+
+TEST(EngineStop, AWorkerThatDoesNotEndInTimeIsCutOff) {
+  Recorder recorder;
+  TaskParam params = test_params(once(http_url("one.mp4", "stall=5000x1@30000")), fresh_folder() + "c.tmp", 1);
+  params.receive_timeout_ms = 20000;
+  params.stop_wait_ms = 200;
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int handle = download_task_handle(download);
+  // Once the first bytes are in, the worker soon waits on the silent connection.
+  for (int waited = 0; download_bytes_present(download) == 0 && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(300ms);
+  const auto before = std::chrono::steady_clock::now();
+  ByteBuffer state;
+  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(waited, 2s);  // bounded by the stop wait, not by the stalled connection
+  ASSERT_TRUE(recorder.wait_ended(handle, 10000));
+  const std::vector<RecordedEvent> events = recorder.events_of(handle);
+  check_event_contract(events, {false, -1, 1});
+  EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), 1);
+  int64_t received = 0;
+  for (const RecordedEvent& e : events)
+    if (e.code == ENGINE_EVENT_DATA_RECEIVED) received += e.value;
+  EXPECT_EQ(events.back().value, received);  // bytes present, none after the cut
+  EXPECT_GT(received, 0);
+  EXPECT_LE(received, 30000);
+}
+
+TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.tmp";
+  TaskParam params = test_params(http_url("one.mp4"), local, 3);
+  params.speed_limit = 350000;
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int handle = download_task_handle(download);
+  const auto started = std::chrono::steady_clock::now();
+  // Bytes since the last query add up to the bytes present, whenever they are asked.
+  int64_t summed = 0;
+  while (!recorder.wait_ended(handle, 200)) {
+    const int32_t before = download_bytes_present(download);
+    summed += download_bytes_since_last(download);
+    const int32_t after = download_bytes_present(download);
+    EXPECT_LE(before, summed);
+    EXPECT_LE(summed, after);
+  }
+  EXPECT_GT(summed, 0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double rate = static_cast<double>(source_file("one.mp4").size()) / seconds;
+  EXPECT_NEAR(rate, params.speed_limit, params.speed_limit * 0.10) << seconds << " s";
+  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+}
+}  // namespace

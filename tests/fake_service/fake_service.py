@@ -1,0 +1,269 @@
+"""The fake service the tests talk to, on loopback only, on ports chosen at run time.
+
+HTTP and HTTPS serve the files of one folder under /files/<name>, with byte ranges.
+The query of a file address scripts how the server behaves for it:
+  rate=N         at most N bytes per second on this connection
+  norange=1      ignore Range and always send the whole file with 200
+  rangesfor=K    honour Range for the first K requests of this address only
+  nolength=1     send no Content-Length; the end of the body is the end of the connection
+  fail=CODExK    the first K requests of this address get CODE (e.g. 503x2)
+  drop=BYTESxK   the first K answers close the connection after BYTES bytes of body
+  stall=MSxK@AT  the first K answers stop for MS milliseconds after AT bytes of body
+  key=...        any text: makes the address (and so its counters) unique to one test
+/redirect/<code>/<rest> answers <code> with Location: /<rest>.
+FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
+
+Requests are routed through ROUTES (path prefix -> handler method), so further services
+(a scripted API, say) are one more entry there.
+"""
+import http.server
+import logging
+import mmap
+import os
+import socketserver
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+FTP_USER = "qsuser"
+FTP_PASSWORD = "qs-secret"
+CHUNK = 256 * 1024
+MAX_STALL_SECONDS = 10
+
+
+class Counters:
+    """How often each scripted address was asked for, so that faults happen K times."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._counts = {}
+
+    def next(self, key):
+        with self._lock:
+            self._counts[key] = self._counts.get(key, 0) + 1
+            return self._counts[key]
+
+
+def parse_times(text):
+    """'A x K' -> (A, K); 'A' alone means every time."""
+    value, _, times = text.partition("x")
+    return value, int(times) if times else 1 << 30
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "FakeService/1"
+    timeout = 30  # an idle keep-alive connection is closed after this
+
+    ROUTES = [
+        ("/files/", "serve_file"),
+        ("/redirect/", "serve_redirect"),
+    ]
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path
+        for prefix, method in self.ROUTES:
+            if path.startswith(prefix):
+                return getattr(self, method)()
+        self.send_plain(404, b"no route")
+
+    def send_plain(self, code, body):
+        self.send_response(code)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def serve_redirect(self):
+        parts = urllib.parse.urlsplit(self.path)
+        code, _, rest = parts.path[len("/redirect/"):].partition("/")
+        location = "/" + rest + ("?" + parts.query if parts.query else "")
+        self.send_response(int(code))
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def serve_file(self):
+        parts = urllib.parse.urlsplit(self.path)
+        name = urllib.parse.unquote(parts.path[len("/files/"):])
+        query = dict(urllib.parse.parse_qsl(parts.query))
+        count = self.server.counters.next(self.path)
+        if "fail" in query:
+            code, times = parse_times(query["fail"])
+            if count <= times:
+                return self.send_plain(int(code), b"scripted failure")
+        full = os.path.join(self.server.files_dir, os.path.basename(name))
+        if not os.path.isfile(full):
+            return self.send_plain(404, b"no such file")
+        with open(full, "rb") as f:
+            size = os.fstat(f.fileno()).st_size
+            data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
+            try:
+                self.send_range(data, size, query, count)
+            finally:
+                if size:
+                    data.close()
+
+    def send_range(self, data, size, query, count):
+        first, last = 0, size - 1
+        ranged = False
+        header = self.headers.get("Range", "")
+        honour = not query.get("norange") and count <= int(query.get("rangesfor", 1 << 30))
+        if header.startswith("bytes=") and honour:
+            start, _, end = header[6:].partition("-")
+            first = int(start) if start else 0
+            last = min(int(end), size - 1) if end else size - 1
+            if first >= size or first > last:
+                self.send_response(416)
+                self.send_header("Content-Range", "bytes */%d" % size)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            ranged = True
+        self.send_response(206 if ranged else 200)
+        if honour:
+            self.send_header("Accept-Ranges", "bytes")
+        if ranged:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+        if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        if not query.get("nolength"):
+            self.send_header("Content-Length", str(last - first + 1))
+        self.send_header("Content-Type", "application/octet-stream")
+        self.end_headers()
+        self.send_body(data, first, last + 1, query, count)
+
+    def send_body(self, data, begin, end, query, count):
+        rate = int(query.get("rate", 0))
+        drop_at = stall_at = None
+        if "drop" in query:
+            at, times = parse_times(query["drop"])
+            if count <= times:
+                drop_at = int(at)
+        if "stall" in query:
+            script, _, at = query["stall"].partition("@")
+            ms, times = parse_times(script)
+            if count <= times:
+                stall_at, stall_seconds = int(at or 0), min(int(ms) / 1000, MAX_STALL_SECONDS)
+        sent = 0
+        started = time.monotonic()
+        step = max(1, min(CHUNK, rate // 20)) if rate else CHUNK
+        while begin + sent < end:
+            piece = min(step, end - begin - sent)
+            if drop_at is not None and sent + piece > drop_at:
+                piece = drop_at - sent
+            if stall_at is not None and sent + piece > stall_at >= sent:
+                piece = stall_at - sent
+            if piece:
+                self.wfile.write(data[begin + sent:begin + sent + piece])
+                sent += piece
+            if drop_at is not None and sent >= drop_at:
+                self.close_connection = True
+                self.wfile.flush()
+                self.connection.shutdown(2)
+                return
+            if stall_at is not None and sent >= stall_at:
+                stall_at = None
+                time.sleep(stall_seconds)
+            if rate:
+                ahead = sent / rate - (time.monotonic() - started)
+                if ahead > 0:
+                    time.sleep(ahead)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 64
+
+    def handle_error(self, request, client_address):
+        # A client that closes a connection early (a stopped or split segment) is normal.
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError, TimeoutError)):
+            super().handle_error(request, client_address)
+
+
+def make_certificate(folder):
+    """A self-signed certificate for 127.0.0.1; gives (pem, key, der) paths.
+
+    The address is also a DNS name entry: Wine's certificate check matches the host
+    against DNS names only."""
+    pem, key, der = (os.path.join(folder, n) for n in ("test-cert.pem", "test-key.pem", "test-cert.der"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", pem,
+                    "-days", "2", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1,DNS:127.0.0.1",
+                    "-addext", "basicConstraints=critical,CA:TRUE"],
+                   check=True, capture_output=True)
+    subprocess.run(["openssl", "x509", "-in", pem, "-outform", "der", "-out", der], check=True, capture_output=True)
+    return pem, key, der
+
+
+def start_http(files_dir, context=None):
+    server = Server(("127.0.0.1", 0), Handler)
+    server.files_dir = files_dir
+    server.counters = Counters()
+    if context:
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
+    return server
+
+
+def start_ftp(files_dir):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import ThreadedFTPServer
+
+    # pyftpdlib sets up INFO logging of its own unless its logger has a handler.
+    logger = logging.getLogger("pyftpdlib")
+    logger.addHandler(logging.NullHandler())
+    logger.setLevel(logging.WARNING)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(FTP_USER, FTP_PASSWORD, files_dir, perm="elr")
+    authorizer.add_anonymous(files_dir)
+
+    class Ftp(FTPHandler):
+        pass
+
+    Ftp.authorizer = authorizer
+    Ftp.timeout = 30
+    Ftp.auth_failed_timeout = 0.1  # the tests try a wrong password
+    server = ThreadedFTPServer(("127.0.0.1", 0), Ftp)
+    server.max_cons = 64
+    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.2, "handle_exit": False}, daemon=True).start()
+    return server
+
+
+class FakeService:
+    """HTTP, HTTPS and FTP over one folder of files."""
+
+    def __init__(self, files_dir, work_dir, with_ftp=True, with_https=True):
+        self.files_dir = files_dir
+        self.http = start_http(files_dir)
+        self.https = self.cert_der = None
+        if with_https:
+            pem, key, self.cert_der = make_certificate(work_dir)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(pem, key)
+            self.https = start_http(files_dir, context)
+        self.ftp = start_ftp(files_dir) if with_ftp else None
+
+    def ports(self):
+        return {
+            "http": self.http.server_address[1],
+            "https": self.https.server_address[1] if self.https else 0,
+            "ftp": self.ftp.address[1] if self.ftp else 0,
+        }
+
+    def stop(self):
+        for server in (self.http, self.https):
+            if server:
+                server.shutdown()
+                server.server_close()
+        if self.ftp:
+            self.ftp.close_all()
