@@ -51,8 +51,8 @@ void on_main_window_created() {
   init_download_manager();
   quality_choice = QUALITY_SUPER_HD;
   attach_skin();
-  timer_interval(unit(main_window, "时钟2"), 1000);
-  timer_interval(unit(main_window, "时钟3"), 300);
+  timer_interval(unit(main_window, main_window_units::HANDOFF_TIMER), 1000);
+  timer_interval(unit(main_window, main_window_units::CLIPBOARD_TIMER), 300);
   auto_detect_mode = AUTO_DETECT_ON;
 }
 

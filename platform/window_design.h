@@ -1,6 +1,8 @@
 #pragma once
 // A window's design as data: the window's own properties, its units in design order and
-// the bindings of (unit, event) to handlers. The designs themselves live under resources/.
+// the bindings of (unit, event) to handlers. The designs themselves live under resources/;
+// a design names its binding table only through a function declared beside it and defined
+// with the window's handlers, so the design never includes a handler's header.
 #include <cstdint>
 #include <span>
 #include <variant>
@@ -31,6 +33,9 @@ struct Binding {
   UnitEvent event;
   AnyHandler handler;
 };
+
+// Gives a window's bindings; defined beside the window's handlers.
+using BindingTable = std::span<const Binding> (*)();
 
 // Colours are 0x00BBGGRR, as Windows keeps them; NO_COLOUR leaves the platform's default.
 using Rgb = std::uint32_t;
@@ -105,5 +110,5 @@ struct WindowDesign {
   unsigned flags;
   Rgb background = BUTTON_FACE_COLOUR;
   std::span<const UnitDesign> units = {};
-  std::span<const Binding> bindings = {};
+  BindingTable bindings = nullptr;  // nullptr: nothing is bound
 };

@@ -248,7 +248,8 @@ LoadedWindow* loaded_window_of(HWND hwnd) {
 
 void raise_event(const LoadedWindow& window, const char* unit, UnitEvent event, int a, int b, int c) {
   if (program_is_ending()) return;  // once the program ends, no handler runs any more
-  for (const Binding& binding : window.design->bindings)
+  if (!window.design->bindings) return;
+  for (const Binding& binding : window.design->bindings())
     if (binding.event == event && std::strcmp(binding.unit, unit) == 0) {
       call_handler(binding.handler, a, b, c);
       return;

@@ -3,6 +3,8 @@
 
 // The download manager, which is also the window from which a video ID is resolved.
 extern const WindowDesign main_window;
+// Its bindings, defined with its handlers.
+std::span<const Binding> main_window_bindings();
 
 // The names of main_window's units, as its design spells them. Code names a unit through
 // these, so that a misspelt name fails to compile instead of addressing nothing.

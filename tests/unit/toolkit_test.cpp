@@ -59,9 +59,10 @@ void on_modal_created() {
   PostMessageW(reinterpret_cast<HWND>(window_handle_of(*modal_design)), WM_KEYDOWN, VK_ESCAPE, 0);
 }
 const Binding MODAL_BINDINGS[] = {{"", UnitEvent::window_created, on_modal_created}};
+std::span<const Binding> modal_bindings() { return MODAL_BINDINGS; }
 const WindowDesign MODAL_WINDOW = {.name = "modal_window", .caption = "模态", .left = 60, .top = 60, .width = 200,
                                    .height = 100, .flags = WINDOW_SYSTEM_MENU | WINDOW_ESC_CLOSES | WINDOW_CENTRED,
-                                   .bindings = MODAL_BINDINGS};
+                                   .bindings = modal_bindings};
 
 const Binding BINDINGS[] = {
     {"edit", UnitEvent::content_changed, on_edit_changed},
@@ -69,10 +70,11 @@ const Binding BINDINGS[] = {
     {"timer", UnitEvent::timer_tick, on_tick},
     {"closer", UnitEvent::timer_tick, on_closer_tick},
 };
+std::span<const Binding> test_bindings() { return BINDINGS; }
 
 const WindowDesign TEST_WINDOW = {.name = "test_window", .caption = "测试窗口", .left = 20, .top = 20, .width = 300,
                                   .height = 160, .flags = WINDOW_SYSTEM_MENU | WINDOW_FIXED_FRAME,
-                                  .units = UNITS, .bindings = BINDINGS};
+                                  .units = UNITS, .bindings = test_bindings};
 
 HWND child_of_class(const wchar_t* class_name) {
   HWND window = reinterpret_cast<HWND>(window_handle_of(TEST_WINDOW));

@@ -1,1 +1,0 @@
-int run_program() { return 0; }
