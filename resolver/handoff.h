@@ -1,3 +1,12 @@
 #pragma once
-// The poll that opens the new-download window for a resolved video.
+// The hand-off of a resolved video to the new-download window, through the settings file.
+#include <string>
+
+inline constexpr const char* HANDOFF_PENDING = "2";
+inline constexpr const char* HANDOFF_IDLE = "1";
+
+// Marks a hand-off pending, then stores the file name, the download address and the
+// video's page address (from the video ID) in the settings file.
+void write_handoff(const std::string& file_name, const std::string& download_url, const std::string& video_id);
+// The poll of the main window's hand-off timer.
 void on_handoff_timer_tick();
