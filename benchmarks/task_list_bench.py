@@ -10,27 +10,14 @@
 usage: task_list_bench.py BUILD_DIR [--size-mib N] [--downloads N] [--tasks N]
 """
 import argparse
-import hashlib
 import os
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "fake_service"))
-import fake_service  # noqa: E402
-
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
+sys.path.insert(0, HERE)
+from download_engine_bench import fake_service, sha256, windows_path  # noqa: E402
 
 
 def main():
