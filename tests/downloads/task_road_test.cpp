@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/program.h"
@@ -248,6 +251,84 @@ TEST_F(TaskRoad, AWorkerThatCannotCreateItsFileRemovesTheRow) {
   EXPECT_EQ(cell(0, 0), "stays.mp4");
 }
 
+TEST_F(TaskRoad, ResumingATaskWhoseTemporaryFileWasDeletedRemovesTheRow) {
+  add_download_task(once(http_url("four.mp4", "rate=300000")), folder_, "gone.mp4");
+  ASSERT_TRUE(serve_until([] { return progress_shown(0); }));
+  click_row(0);
+  press(units::PAUSE_BUTTON);
+  ASSERT_EQ(task_list->at(1).state, TASK_PAUSED);
+  ASSERT_TRUE(delete_file(folder_ + "gone.mp4.tmp"));
+  press(units::START_BUTTON);
+  ASSERT_TRUE(serve_until([] { return task_list->count() == 0; }));
+  EXPECT_EQ(list_item_count(list()), 0);
+  EXPECT_FALSE(enabled(units::DELETE_BUTTON));
+}
+
+// While one lives, the shell opens files of the type ".qsopen" and folders with the
+// driver's url_recorder, which writes the path it was given into a file. The commands
+// that were there before come back afterwards.
+class ShellRecorder {
+ public:
+  ShellRecorder() {
+    const std::wstring command = L"\"" + to_wide(program_driver::path_from_environment("QS_URL_RECORDER")) +
+                                 L"\" \"" + to_wide(record_file_) + L"\" \"%1\"";
+    replace(L"Software\\Classes\\.qsopen", L"QsOpenRecorded");
+    for (const wchar_t* key : {L"Software\\Classes\\QsOpenRecorded\\shell\\open\\command",
+                               L"Software\\Classes\\Folder\\shell\\open\\command",
+                               L"Software\\Classes\\Directory\\shell\\open\\command"})
+      replace(key, command);
+  }
+  ~ShellRecorder() {
+    for (auto& [key, previous] : replaced_) {
+      if (previous) write_default(key, *previous);
+      else RegDeleteValueW(key, nullptr);
+      RegCloseKey(key);
+    }
+  }
+  std::string opened() {
+    serve_until([&] { return file_exists(record_file_); }, 15000);
+    const std::string path = to_text(read_file(record_file_));
+    delete_file(record_file_);
+    return path;
+  }
+
+ private:
+  void replace(const wchar_t* name, const std::wstring& value) {
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    std::optional<std::wstring> previous;
+    wchar_t buffer[1024];
+    DWORD size = sizeof buffer;
+    if (RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS)
+      previous = std::wstring(buffer, size / sizeof(wchar_t)).c_str();
+    replaced_.emplace_back(key, previous);
+    write_default(key, value);
+  }
+  static void write_default(HKEY key, const std::wstring& value) {
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  std::string record_file_ = fresh_folder() + "opened.txt";
+  std::vector<std::pair<HKEY, std::optional<std::wstring>>> replaced_;
+};
+
+TEST_F(TaskRoad, DoubleClickOpensTheFinishedFileAndTheFolderButtonItsFolder) {
+  ShellRecorder shell;
+  add_download_task(once(http_url("tiny.bin")), folder_, "小.qsopen");
+  ASSERT_TRUE(serve_until([] { return task_list->at(1).state == TASK_FINISHED; }));
+  click_row(0);
+  EXPECT_FALSE(enabled(units::START_BUTTON));
+  EXPECT_FALSE(enabled(units::PAUSE_BUTTON));
+  ASSERT_TRUE(enabled(units::FOLDER_BUTTON));
+  click_row(0, true);
+  EXPECT_EQ(shell.opened(), folder_ + "小.qsopen");
+  press(units::FOLDER_BUTTON);
+  const std::string folder_opened = shell.opened();
+  EXPECT_EQ(folder_opened.substr(0, folder_.size() - 1), folder_.substr(0, folder_.size() - 1)) << folder_opened;
+}
+
 TEST_F(TaskRoad, ARefusedAddressLeavesARowThatOnlyDeleteRemoves) {
   add_download_task("gopher://127.0.0.1/one.mp4", folder_, "refused.mp4");
   serve_messages_for(2200);
@@ -304,7 +385,8 @@ TEST_F(TaskRoad, ClosingTheWindowWhileDownloadsRunEndsTheProcessAtOnceWithCodeZe
   // The folder goes without its final "\", which would escape the closing quote.
   std::wstring command = L"\"" + std::wstring(self) + L"\" " + to_wide(CLOSE_WHILE_DOWNLOADING) + L" \"" +
                          to_wide(folder_.substr(0, folder_.size() - 1)) + L"\"";
-  STARTUPINFOW startup{sizeof(startup)};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
   CloseHandle(process.hThread);
