@@ -27,12 +27,6 @@ class OccupiedRange {
   void* block_;
 };
 
-std::uint32_t block_size(std::uint32_t base) {
-  MEMORY_BASIC_INFORMATION info{};
-  VirtualQuery(reinterpret_cast<void*>(base), &info, sizeof info);
-  return info.RegionSize;
-}
-
 Bytes pattern(std::size_t length, unsigned char seed) {
   Bytes bytes(length);
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(seed + i * 7);
