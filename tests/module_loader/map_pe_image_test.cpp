@@ -478,6 +478,28 @@ TEST(MapPeImage, ImportFailuresRefuseTheImageAndReleaseTheBlock) {
   }
 }
 
+// An import address table in the headers (in the stub between the DOS and the NT
+// headers), holding one good thunk: binding it would write into the headers.
+TEST(MapPeImage, ImportSlotInTheHeadersIsRefused) {
+  const std::vector<ImportLibrary> libraries = {{"kernel32.dll", {"GetTickCount"}}};
+  ImportImage image(libraries);
+  image.builder.e_lfanew = 0x80;
+  Bytes bytes = image.builder.build();
+  const std::size_t descriptor = 0x400;  // the import section's file offset
+  put_int32(bytes, 0x40, get_int32(bytes, descriptor + image.slots[0][0] - 0x2000));
+  put_int32(bytes, descriptor + 16, 0x40);  // FirstThunk
+  const int blocks_before = count_image_blocks();
+  const std::uint32_t base = map_pe_image(bytes, nullptr, 0);
+  EXPECT_EQ(base, 0u);
+  if (base) release_image_memory(base);
+  EXPECT_EQ(count_image_blocks(), blocks_before);
+  // The same table where it belongs is bound.
+  put_int32(bytes, descriptor + 16, image.slots[0][0]);
+  const std::uint32_t bound = map_pe_image(bytes, nullptr, 0);
+  EXPECT_NE(bound, 0u);
+  if (bound) release_image_memory(bound);
+}
+
 TEST(MapPeImage, DllEntryPointIsCalledWithInstanceZero) {
   provider().reset();
   const std::uint32_t base = map_pe_image(FIXTURE_DLL_IMAGE_BYTES(), nullptr, 0);
