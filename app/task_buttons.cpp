@@ -13,6 +13,9 @@ namespace {
 namespace units = main_window_units;
 
 constexpr int VIRTUAL_KEY_DELETE = 46;
+// A state that only a saved task list gives; the buttons treat it as paused, but only a
+// task in TASK_PAUSED is resumed.
+constexpr int32_t TASK_STATE_SAVED_3 = 3;
 
 UnitRef task_list_unit() { return unit(main_window, units::TASK_LIST); }
 
@@ -35,11 +38,10 @@ void update_task_buttons() {
   if (!holds_task) {
     set_start_and_pause(false, false);
   } else {
-    // 3 is a state only a saved task list can hold; it counts as paused here.
     switch (task_list->at(selected_task).state) {
       case TASK_DOWNLOADING: set_start_and_pause(false, true); break;
       case TASK_PAUSED:
-      case 3: set_start_and_pause(true, false); break;
+      case TASK_STATE_SAVED_3: set_start_and_pause(true, false); break;
       case TASK_FINISHED: set_start_and_pause(false, false); break;
       default: break;  // any other state leaves them as they are
     }
@@ -58,7 +60,7 @@ void on_task_list_double_click(int, int, int) {
   const DownloadTask& task = task_list->at(selected_task);
   switch (task.state) {
     case TASK_PAUSED:
-    case 3: on_start_button_click(); break;
+    case TASK_STATE_SAVED_3: on_start_button_click(); break;
     case TASK_DOWNLOADING: on_pause_button_click(); break;
     case TASK_FINISHED: shell_execute(task.save_dir + task.file_name); break;
     default: break;
