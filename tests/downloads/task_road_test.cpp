@@ -365,6 +365,28 @@ TEST_F(TaskRoad, TheListWithTasksInEachState) {
   EXPECT_TRUE(same_file(folder_ + "已完成 - 歌手.mp4", "one.mp4"));
 }
 
+// The exit routine, as it runs when the message loop returns with transfers running.
+TEST_F(TaskRoad, TheExitRoutineStopsRunningTransfersAndLaterEventsFindNoList) {
+  add_download_task(once(http_url("four.mp4", "rate=400000")), folder_, "a.mp4");
+  add_download_task(once(http_url("four.mp4", "rate=400000")), folder_, "b.mp4", 0, 5);
+  ASSERT_TRUE(serve_until([] { return progress_shown(0) && progress_shown(1); }));
+  free_globals();
+  EXPECT_EQ(task_list, nullptr);
+  const ByteBuffer a = read_file(folder_ + "a.mp4.tmp"), b = read_file(folder_ + "b.mp4.tmp");
+  serve_messages_for(1500);  // the stopped tasks' last events arrive and find nothing
+  EXPECT_EQ(read_file(folder_ + "a.mp4.tmp"), a);
+  EXPECT_EQ(read_file(folder_ + "b.mp4.tmp"), b);
+  EXPECT_FALSE(file_exists(folder_ + "a.mp4"));
+  // The window outlives the exit routine here; its rows go as a person deletes them.
+  init_globals();
+  while (list_item_count(list()) > 0) {
+    const int rows = list_item_count(list());
+    click_row(0);
+    press(units::DELETE_BUTTON);
+    ASSERT_LT(list_item_count(list()), rows);
+  }
+}
+
 // Closing the main window ends the process at once, so it is tried in a process of its
 // own: this executable again, told to close its window while two downloads run.
 constexpr char CLOSE_WHILE_DOWNLOADING[] = "--close-while-downloading";
