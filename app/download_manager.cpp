@@ -7,7 +7,7 @@
 #include "platform/download_engine.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "platform/number_text.h"
+#include "platform/number_reading.h"
 #include "platform/runtime.h"
 #include "platform/single_instance.h"
 #include "platform/window_toolkit.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/number_text.h"
+#include "platform/number_reading.h"
 
 namespace {
 

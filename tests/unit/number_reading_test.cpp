@@ -1,7 +1,7 @@
 // Numbers as the saved task list and the window-handle file write them.
 #include <gtest/gtest.h>
 
-#include "platform/number_text.h"
+#include "platform/number_reading.h"
 
 TEST(ToInt, ReadsLeadingBlanksSignAndDigits) {
   struct Case { const char* text; int32_t expected; };

@@ -1,4 +1,4 @@
-#include "platform/number_text.h"
+#include "platform/number_reading.h"
 
 #include <windows.h>
 
