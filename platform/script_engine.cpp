@@ -94,7 +94,7 @@ bool is_number_type(VARTYPE type) {
 }
 
 // Whole numbers as their digits; others in the shortest form that reads back the same.
-std::string number_reading(double number) {
+std::string number_text(double number) {
   if (std::isnan(number)) return "NaN";
   if (std::isinf(number)) return number < 0 ? "-Infinity" : "Infinity";
   char buffer[64];
@@ -185,7 +185,7 @@ std::string ScriptEngine::eval_text(std::string_view code) {
   if (type == VT_BSTR) return to_gbk({value.value().bstrVal, SysStringLen(value.value().bstrVal)});
   if (type == VT_BOOL) return value.value().boolVal ? "true" : "false";
   ScopedVariant converted;
-  if (is_number_type(type)) return changed_to(value, VT_R8, converted) ? number_reading(converted.value().dblVal) : "";
+  if (is_number_type(type)) return changed_to(value, VT_R8, converted) ? number_text(converted.value().dblVal) : "";
   if (!changed_to(value, VT_BSTR, converted)) return {};
   return to_gbk({converted.value().bstrVal, SysStringLen(converted.value().bstrVal)});
 }

@@ -1,0 +1,3 @@
+#include "downloads/download_tasks.h"
+
+TaskList* task_list = nullptr;
