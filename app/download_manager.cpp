@@ -44,6 +44,7 @@ void init_download_manager() {
   // defaults.
   download_engine_init(20480, 0, 0);
   *fixed_drives = list_drives(DRIVE_KIND_FIXED);
+  if (file_exists(TASK_LIST_FILE)) load_or_save_task_list(TASK_LIST_LOAD);
   // Written last, so that a later instance finds the handle only once the list is loaded.
   write_file(WINDOW_HANDLE_FILE, std::to_string(window_handle_of(main_window)));
 }

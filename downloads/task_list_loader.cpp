@@ -1,10 +1,9 @@
 // Loading the saved task list into task_list and the rows of main_window's task list.
 #include "downloads/size_time_texts.h"
 #include "downloads/task_list_file.h"
+#include "downloads/task_rows.h"
 #include "platform/files.h"
 #include "platform/ini.h"
-#include "platform/window_toolkit.h"
-#include "resources/main_window_design.h"
 
 namespace {
 
@@ -26,14 +25,15 @@ void take_resume_state(DownloadTask& task) {
   if (!task.resume_state.empty()) delete_file(file);
 }
 
+// The state image has the state's number, whatever number the file gave; speed and
+// remaining time stay empty until the refresh writes them.
 void append_row(const DownloadTask& task) {
-  const UnitRef list = unit(main_window, main_window_units::TASK_LIST);
-  const int row = list_insert_item(list);
-  list_set_state_image(list, row, task.state);
-  list_set_cell_text(list, row, 0, task.file_name);
-  list_set_cell_text(list, row, 1, format_byte_size(task.total_size));
-  list_set_cell_text(list, row, 2, task.progress_text);
-  list_set_cell_text(list, row, 5, format_seconds_hms(task.elapsed_seconds));
+  const int row = append_task_row();
+  set_task_row_image(row, task.state);
+  set_task_cell(row, CELL_FILE_NAME, task.file_name);
+  set_task_cell(row, CELL_SIZE, format_byte_size(task.total_size));
+  set_task_cell(row, CELL_PROGRESS, task.progress_text);
+  set_task_cell(row, CELL_ELAPSED, format_seconds_hms(task.elapsed_seconds));
 }
 
 }  // namespace
