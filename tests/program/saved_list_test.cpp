@@ -8,6 +8,7 @@
 #include "platform/download_engine.h"
 #include "platform/files.h"
 #include "tests/download_engine/service_support.h"
+#include "tests/program/driver/file_open_recorder.h"
 #include "tests/program/driver/program_driver.h"
 
 using namespace program_driver;
@@ -48,6 +49,12 @@ std::string task_list_file(const std::string& count, const std::vector<SavedTask
   return text;
 }
 
+// The cells the loader writes (file name, size, progress, elapsed time); the refresh owns
+// the others from its first tick on.
+std::vector<std::string> loaded_cells(const ListView& list, int row) {
+  return {list.cell(row, 0), list.cell(row, 1), list.cell(row, 2), list.cell(row, 5)};
+}
+
 std::string as_text(const ByteBuffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A paused transfer made the honest way: the engine downloads part of the file slowly and
@@ -66,8 +73,9 @@ ByteBuffer pause_a_real_transfer(const std::string& url, const std::string& loca
 
 }  // namespace
 
-// Three saved tasks, paused, finished and downloading, in that order.
-TEST(SavedTaskList, RestoresRowsWithTheirImagesAndTextsAndConsumesTheFiles) {
+// Three saved tasks, paused, finished and downloading, in that order: the paused one
+// resumes from its resume file and completes, the finished one opens.
+TEST(SavedTaskList, RestoresRowsThatResumeAndOpenAndConsumesTheFiles) {
   const ProgramFolder folder = ProgramFolder::for_current_test();
   const std::string save_dir = folder.file_path("下载") + "\\";
   ASSERT_TRUE(create_directory(folder.file_path("Data")));
@@ -84,15 +92,15 @@ TEST(SavedTaskList, RestoresRowsWithTheirImagesAndTextsAndConsumesTheFiles) {
                       {http_url("tiny.bin"), "79", "0", save_dir, "下载中.bin", "3", "0", "", "0"},
                   }));
 
+  const FileOpenRecorder player(".mp4", folder.file_path("opened.txt"));
   const ProgramUnderTest app = ProgramUnderTest::start(folder);
   const Window window = answer_prompt(app);
   const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
   ASSERT_EQ(list.row_count(), 3);
-  EXPECT_EQ(list.row(0), (std::vector<std::string>{"暂停的歌.mp4", "4.0MB", "25.00%", "", "", "00:01:15"}));
-  EXPECT_EQ(list.row(1), (std::vector<std::string>{"完成的歌.mp4", "1024KB", "100%", "", "", "01:02:05"}));
-  EXPECT_EQ(list.row(2)[0], "下载中.bin");
-  EXPECT_EQ(list.row(2)[1], "3B");
-  EXPECT_EQ(list.row(2)[5], "--:--:--");
+  EXPECT_EQ(loaded_cells(list, 0), (std::vector<std::string>{"暂停的歌.mp4", "4.0MB", "25.00%", "00:01:15"}));
+  EXPECT_EQ(loaded_cells(list, 1), (std::vector<std::string>{"完成的歌.mp4", "1024KB", "100%", "01:02:05"}));
+  EXPECT_EQ(loaded_cells(list, 2), (std::vector<std::string>{"下载中.bin", "3B", "", "--:--:--"}));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(list.cell(row, 4), "") << "no remaining time without a transfer";
   EXPECT_EQ(list.state_image(0), IMAGE_PAUSED);
   EXPECT_EQ(list.state_image(1), IMAGE_FINISHED);
   EXPECT_EQ(list.state_image(2), IMAGE_ACTIVE);
@@ -104,6 +112,24 @@ TEST(SavedTaskList, RestoresRowsWithTheirImagesAndTextsAndConsumesTheFiles) {
   EXPECT_FALSE(folder.has_file("Data\\77"));
   EXPECT_TRUE(folder.has_file("下载\\暂停的歌.mp4.tmp"));
   EXPECT_FALSE(folder.has_file("下载\\下载中.bin.tmp"));
+
+  // The paused task goes on from where the engine stopped and ends with the whole file.
+  list.click_row(0);
+  const Window start_button = window.control({.class_name = "Button", .position = POINT{10, 1}});
+  ASSERT_TRUE(wait_until([&] { return start_button.enabled(); }, 5s));
+  start_button.click();
+  EXPECT_TRUE(wait_until([&] { return list.state_image(0) == IMAGE_FINISHED && list.cell(0, 2) == "100%"; }, 60s))
+      << "row 0 shows image " << list.state_image(0) << ", progress " << list.cell(0, 2);
+  EXPECT_TRUE(folder.has_file("下载\\暂停的歌.mp4"));
+  EXPECT_FALSE(folder.has_file("下载\\暂停的歌.mp4.tmp"));
+  EXPECT_TRUE(folder.file_bytes("下载\\暂停的歌.mp4") == as_text(source_file("four.mp4")))
+      << "the resumed file differs from the served one";
+  save_screenshot(screenshot_path("resumed"));
+
+  // A double click on the finished row opens its file.
+  list.click_row(1, 2);
+  EXPECT_TRUE(wait_until([&] { return player.opened_file().has_value(); }, 5s));
+  EXPECT_EQ(player.opened_file(), save_dir + "完成的歌.mp4");
 }
 
 // The files the program finds are sometimes damaged or written by someone else. The start
@@ -145,8 +171,8 @@ TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
   EXPECT_EQ(list.cell(0, 5), "03:14:07");
   EXPECT_EQ(list.state_image(0), 7) << "the state's own number, even with no image of that number";
   EXPECT_EQ(list.state_image(1), -1);
-  EXPECT_EQ(list.row(3), (std::vector<std::string>{"全角.mp4", "2.0GB", "", "", "", "00:01:01"}));
-  EXPECT_EQ(list.row(4), (std::vector<std::string>{"", "0B", "", "", "", "--:--:--"}));
+  EXPECT_EQ(loaded_cells(list, 3), (std::vector<std::string>{"全角.mp4", "2.0GB", "", "00:01:01"}));
+  EXPECT_EQ(loaded_cells(list, 4), (std::vector<std::string>{"", "0B", "", "--:--:--"}));
   EXPECT_EQ(list.cell(299, 0), "f300");
   EXPECT_EQ(list.cell(300, 0), "");
   EXPECT_FALSE(folder.has_file("Data\\taskbook.ini"));
