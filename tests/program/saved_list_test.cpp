@@ -157,6 +157,7 @@ TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
   folder.put_file("Data\\taskbook.ini", file);
   folder.put_file("Data\\1000", std::string(100000, 'r'));  // far over any engine state
   folder.put_file("Data\\42", "");                           // empty: left in place
+  folder.put_file("Data\\1006", std::string(5000, 's'));     // a paused task's, too long to resume
 
   const ProgramUnderTest app = ProgramUnderTest::start(folder);
   const Window window = answer_prompt(app);
@@ -179,6 +180,18 @@ TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
   EXPECT_FALSE(folder.has_file("Data\\1000")) << "a resume file that held data is consumed";
   EXPECT_TRUE(folder.has_file("Data\\42"));
   save_screenshot(screenshot_path());
+
+  // The paused task whose resume file is too long for the engine is kept, and starting it
+  // changes nothing.
+  EXPECT_FALSE(folder.has_file("Data\\1006"));
+  list.click_row(5);
+  const Window start_button = window.control({.class_name = "Button", .position = POINT{10, 1}});
+  ASSERT_TRUE(wait_until([&] { return list.selected_row() == 5 && start_button.enabled(); }, 5s));
+  start_button.click();
+  Sleep(1500);
+  EXPECT_EQ(list.state_image(5), IMAGE_PAUSED);
+  EXPECT_EQ(loaded_cells(list, 5), (std::vector<std::string>{"f6", "1B", "", "--:--:--"}));
+
   // The program still works: closing it ends it as always.
   window.close();
   EXPECT_EQ(app.wait_for_exit(5s), std::optional<DWORD>(0));
