@@ -85,37 +85,33 @@ TEST(DownloadManagerStart, MissingSkinFolderIsMadeAndTheDataFolderKeepsItsConten
 }
 
 // The second instance answers its own prompt and then hands over: the first window, which
-// the person had minimised, comes back restored, and nothing in the data folder changes.
-TEST(DownloadManagerStart, SecondStartShowsTheFirstWindowRestoredAndEndsWithZero) {
-  const ProgramFolder folder = ProgramFolder::for_current_test();
-  const ProgramUnderTest first = ProgramUnderTest::start(folder);
-  const Window first_window = answer_prompt(first);
-  wait_for_handle_file(folder);
-  ShowWindow(first_window.handle(), SW_MINIMIZE);
-  ASSERT_TRUE(wait_until([&] { return IsIconic(first_window.handle()) != 0; }, 5s));
-  const auto before = folder_content(folder.file_path("Data"));
+// the person had minimised, comes back restored when the handle file names it, and the
+// second ends with exit code 0 and leaves the data folder as it was in either case.
+TEST(DownloadManagerStart, SecondStartHandsOverToTheFirstAndEndsWithZero) {
+  struct Case { const char* what; bool handle_file; };
+  for (const Case& c : {Case{"with-handle-file", true}, Case{"without-handle-file", false}}) {
+    SCOPED_TRACE(c.what);
+    const ProgramFolder folder = ProgramFolder::for_current_test();
+    const ProgramUnderTest first = ProgramUnderTest::start(folder);
+    const Window first_window = answer_prompt(first);
+    wait_for_handle_file(folder);
+    ShowWindow(first_window.handle(), SW_MINIMIZE);
+    ASSERT_TRUE(wait_until([&] { return IsIconic(first_window.handle()) != 0; }, 5s));
+    if (!c.handle_file) {
+      ASSERT_TRUE(delete_file(folder.file_path("Data\\hwnd")));
+    }
+    const auto before = folder_content(folder.file_path("Data"));
 
-  const ProgramUnderTest second = ProgramUnderTest::start(folder);
-  second.wait_for_message_box(PROMPT_CAPTION).press_no();
-  EXPECT_EQ(second.wait_for_exit(), std::optional<DWORD>(0));
-  EXPECT_TRUE(wait_until([&] { return !IsIconic(first_window.handle()) && first_window.visible(); }, 5s));
-  EXPECT_TRUE(first.running());
-  EXPECT_EQ(folder_content(folder.file_path("Data")), before);
-  save_screenshot(screenshot_path());
-}
-
-TEST(DownloadManagerStart, SecondStartWithoutAHandleFileStillEndsWithZero) {
-  const ProgramFolder folder = ProgramFolder::for_current_test();
-  const ProgramUnderTest first = ProgramUnderTest::start(folder);
-  const Window first_window = answer_prompt(first);
-  wait_for_handle_file(folder);
-  ShowWindow(first_window.handle(), SW_MINIMIZE);
-  ASSERT_TRUE(delete_file(folder.file_path("Data\\hwnd")));
-
-  const ProgramUnderTest second = ProgramUnderTest::start(folder);
-  second.wait_for_message_box(PROMPT_CAPTION).press_no();
-  EXPECT_EQ(second.wait_for_exit(), std::optional<DWORD>(0));
-  EXPECT_FALSE(folder.has_file("Data\\hwnd"));
-  EXPECT_TRUE(IsIconic(first_window.handle())) << "no handle, so nothing is shown";
-  EXPECT_TRUE(first.running());
+    const ProgramUnderTest second = ProgramUnderTest::start(folder);
+    second.wait_for_message_box(PROMPT_CAPTION).press_no();
+    EXPECT_EQ(second.wait_for_exit(), std::optional<DWORD>(0));
+    if (c.handle_file) {
+      EXPECT_TRUE(wait_until([&] { return !IsIconic(first_window.handle()) && first_window.visible(); }, 5s));
+    } else {
+      EXPECT_TRUE(IsIconic(first_window.handle())) << "no handle, so nothing is shown";
+    }
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(folder_content(folder.file_path("Data")), before);
+    save_screenshot(screenshot_path(c.what));
+  }
 }
