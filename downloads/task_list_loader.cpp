@@ -20,7 +20,9 @@ void fill_task_params(DownloadTask& task) {
   task.task_params.event_callback = forward_download_event;
 }
 
-// A resume file is consumed when it held a state; an empty one is left where it is.
+// A resume file is consumed when it held a state; an empty one is left where it is. A
+// state longer than any the engine writes is kept as read: the engine refuses to resume
+// from it, so starting that task changes nothing.
 void take_resume_state(DownloadTask& task) {
   const std::string file = resume_file_name(task.task_id);
   task.resume_state = read_file(file);
@@ -46,6 +48,7 @@ bool load_or_save_task_list(int32_t mode) {
   ensure_data_folders();
   {
     const IniFileSnapshot file(TASK_LIST_FILE);
+    // Drawn once, when the last row is in: a redraw per row made long lists take seconds.
     const ListRedrawPause one_redraw(unit(main_window, main_window_units::TASK_LIST));
     const int32_t count = saved_task_count(file.index());
     for (int32_t i = 1; i <= count; ++i) {
