@@ -19,10 +19,11 @@ const std::string PROMPT_CAPTION = "提示：是否打开晴声网网址？";
 const std::string MAIN_CAPTION = "青岚工坊晴声网解析工具 - 下载管理";
 constexpr int IMAGE_ACTIVE = 0, IMAGE_PAUSED = 1, IMAGE_FINISHED = 4;
 
-Window answer_prompt(const ProgramUnderTest& app) {
+// The start is over once the handle file, written last, is there: the list is loaded.
+Window answer_prompt_and_wait_for_the_start(const ProgramUnderTest& app, const ProgramFolder& folder) {
   app.wait_for_message_box(PROMPT_CAPTION).press_no();
   const Window main_window = app.wait_for_window(MAIN_CAPTION);
-  EXPECT_TRUE(wait_until([&] { return main_window.enabled(); }, 5s));
+  EXPECT_TRUE(wait_until([&] { return main_window.enabled() && folder.has_file("Data\\hwnd"); }, 10s));
   return main_window;
 }
 
@@ -94,7 +95,7 @@ TEST(SavedTaskList, RestoresRowsThatResumeAndOpenAndConsumesTheFiles) {
 
   const FileOpenRecorder player(".mp4", folder.file_path("opened.txt"));
   const ProgramUnderTest app = ProgramUnderTest::start(folder);
-  const Window window = answer_prompt(app);
+  const Window window = answer_prompt_and_wait_for_the_start(app, folder);
   const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
   ASSERT_EQ(list.row_count(), 3);
   EXPECT_EQ(loaded_cells(list, 0), (std::vector<std::string>{"暂停的歌.mp4", "4.0MB", "25.00%", "00:01:15"}));
@@ -132,6 +133,23 @@ TEST(SavedTaskList, RestoresRowsThatResumeAndOpenAndConsumesTheFiles) {
   EXPECT_EQ(player.opened_file(), save_dir + "完成的歌.mp4");
 }
 
+// A list whose count gives no task loads nothing and is still consumed; the resume file no
+// task read stays.
+TEST(SavedTaskList, AListThatGivesNoTaskIsStillDeleted) {
+  const SavedTask task{http_url("tiny.bin"), "1", "1", "C:\\", "x.bin", "3", "0", "", "0"};
+  for (const std::string& file : {task_list_file("0", {task}), task_section(1, task)}) {
+    const ProgramFolder folder = ProgramFolder::for_current_test();
+    ASSERT_TRUE(create_directory(folder.file_path("Data")));
+    folder.put_file("Data\\taskbook.ini", file);
+    folder.put_file("Data\\1", "state");
+    const ProgramUnderTest app = ProgramUnderTest::start(folder);
+    const Window window = answer_prompt_and_wait_for_the_start(app, folder);
+    EXPECT_EQ(app.list_view(window.control({.class_name = "SysListView32"})).row_count(), 0) << file;
+    EXPECT_TRUE(wait_until([&] { return !folder.has_file("Data\\taskbook.ini"); }, 5s)) << file;
+    EXPECT_EQ(folder.file_bytes("Data\\1"), "state");
+  }
+}
+
 // The files the program finds are sometimes damaged or written by someone else. The start
 // must load what it can and show the main window as it always does.
 TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
@@ -160,7 +178,7 @@ TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
   folder.put_file("Data\\1006", std::string(5000, 's'));     // a paused task's, too long to resume
 
   const ProgramUnderTest app = ProgramUnderTest::start(folder);
-  const Window window = answer_prompt(app);
+  const Window window = answer_prompt_and_wait_for_the_start(app, folder);
   const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
   // Sections 1 to 300 less the missing one, the far one and the count's own: 301 places,
   // the missing fifth and the 301st empty.
