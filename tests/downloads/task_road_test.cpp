@@ -1,0 +1,335 @@
+// Downloads from the fake service through the real engine and the real main window,
+// loaded in this process as the program loads it: tasks are added the way the
+// new-download window adds them, and worked with the list, the picture buttons and the
+// mouse as a person works them. This thread is the UI thread; every wait serves messages.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/globals.h"
+#include "app/program.h"
+#include "downloads/download_tasks.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/window_toolkit.h"
+#include "resources/main_window_design.h"
+#include "tests/download_engine/service_support.h"
+#include "tests/program/driver/program_driver.h"
+
+namespace {
+
+namespace units = main_window_units;
+constexpr int WAIT_MS = 30000;
+
+UnitRef list() { return unit(main_window, units::TASK_LIST); }
+HWND main_hwnd() { return reinterpret_cast<HWND>(window_handle_of(main_window)); }
+HWND list_hwnd() { return FindWindowExW(main_hwnd(), nullptr, WC_LISTVIEWW, nullptr); }
+std::string cell(int row, int column) { return list_get_cell_text(list(), row, column); }
+
+void serve_messages_for(int milliseconds) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+template <class Condition>
+bool serve_until(Condition condition, int timeout_ms = WAIT_MS) {
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    if (condition()) return true;
+    serve_messages_for(20);
+  }
+  return condition();
+}
+
+// The usage prompt at start: answered No, as a person who has read it does.
+DWORD WINAPI answer_usage_prompt(void*) {
+  const std::wstring caption = to_wide("提示：是否打开晴声网网址？");
+  for (int waited = 0; waited < WAIT_MS; waited += 20) {
+    if (HWND box = FindWindowW(L"#32770", caption.c_str())) {
+      PostMessageW(box, WM_COMMAND, IDNO, 0);
+      return 0;
+    }
+    Sleep(20);
+  }
+  return 1;
+}
+
+// The program's own start: globals, then the main window with its created handler.
+void start_like_the_program() {
+  init_globals();
+  CloseHandle(CreateThread(nullptr, 0, answer_usage_prompt, nullptr, 0, nullptr));
+  ASSERT_TRUE(load_start_window(main_window));
+  // The hand-off poll and the clipboard watch have nothing to do with these tests.
+  timer_interval(unit(main_window, units::HANDOFF_TIMER), 0);
+  timer_interval(unit(main_window, units::CLIPBOARD_TIMER), 0);
+  download_engine_init(20480, 0, 0);
+}
+
+// A real mouse click (or double click) on the row's file-name cell.
+void click_row(int row, bool twice = false) {
+  RECT rect{};
+  rect.left = LVIR_LABEL;
+  SendMessageW(list_hwnd(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  POINT point{rect.left + 10, (rect.top + rect.bottom) / 2};
+  ClientToScreen(list_hwnd(), &point);
+  // A click soon after another one at the same place would count as a double click.
+  serve_messages_for(static_cast<int>(GetDoubleClickTime()) + 50);
+  SetForegroundWindow(main_hwnd());
+  SetCursorPos(point.x, point.y);
+  for (int i = 0; i < (twice ? 2 : 1); ++i) {
+    INPUT press[2] = {};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    serve_messages_for(40);
+  }
+  serve_messages_for(100);
+}
+
+HWND button(const char* name) {
+  const auto* design = [&]() -> const UnitDesign* {
+    for (const UnitDesign& unit_design : main_window.units)
+      if (std::string(unit_design.name) == name) return &unit_design;
+    return nullptr;
+  }();
+  POINT corner{design->left + 1, design->top + 1};
+  return ChildWindowFromPointEx(main_hwnd(), corner, CWP_SKIPINVISIBLE);
+}
+
+// A press of the picture button, as the mouse gives it; a disabled button ignores it.
+void press(const char* name) {
+  SendMessageW(button(name), BM_CLICK, 0, 0);
+  serve_messages_for(50);
+}
+
+// The Delete key, pressed while the list has the keyboard focus.
+void press_delete_key() {
+  SetFocus(list_hwnd());
+  INPUT key[2] = {};
+  key[0].type = key[1].type = INPUT_KEYBOARD;
+  key[0].ki.wVk = key[1].ki.wVk = VK_DELETE;
+  key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, key, sizeof(INPUT));
+  serve_messages_for(100);
+}
+
+bool enabled(const char* name) { return IsWindowEnabled(button(name)) != 0; }
+
+bool same_file(const std::string& path, const std::string& source) {
+  const ByteBuffer got = read_file(path);
+  const ByteBuffer want = source_file(source);
+  return !want.empty() && got == want;
+}
+
+class TaskRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!is_window_loaded(main_window)) start_like_the_program();
+  }
+  void SetUp() override { folder_ = fresh_folder(); }
+  void TearDown() override {
+    // Whatever a test left is deleted as a person would delete it.
+    while (task_list->count() > 0) {
+      const int before = task_list->count();
+      click_row(0);
+      press(units::DELETE_BUTTON);
+      if (task_list->count() == before) {
+        ADD_FAILURE() << "the delete button removed nothing";
+        break;
+      }
+    }
+  }
+  // Bytes arrived and a refresh showed them.
+  static bool progress_shown(int row) { return !cell(row, 2).empty() && task_list->at(row + 1).bytes_done > 0; }
+
+  std::string folder_;
+};
+
+TEST_F(TaskRoad, ADownloadShowsSizeProgressAndTimesThenFinishesAtItsFinalNameByteIdentical) {
+  add_download_task(once(http_url("four.mp4", "rate=1000000")), folder_, "四.mp4");
+  ASSERT_EQ(list_item_count(list()), 1);
+  EXPECT_EQ(cell(0, 0), "四.mp4");
+  EXPECT_EQ(cell(0, 5), "00:00:00");
+  ASSERT_TRUE(serve_until([] { return !cell(0, 1).empty(); })) << "size never shown";
+  EXPECT_EQ(cell(0, 1), "4.0MB");
+  ASSERT_TRUE(serve_until([] { return progress_shown(0) && cell(0, 5) == "00:00:02"; }));
+  const std::string progress = cell(0, 2), speed = cell(0, 3), remaining = cell(0, 4);
+  EXPECT_NE(progress, "100.00%");
+  EXPECT_EQ(progress.back(), '%');
+  EXPECT_EQ(speed.substr(speed.size() - 3), " KB");
+  EXPECT_GT(std::stoi(speed), 500) << speed;  // about 977 KB a second at this rate
+  EXPECT_EQ(remaining.size(), 8u) << remaining;
+  EXPECT_EQ(list_get_state_image(list(), 0), ROW_IMAGE_ACTIVE);
+
+  ASSERT_TRUE(serve_until([] { return task_list->at(1).state == TASK_FINISHED; }));
+  EXPECT_EQ(list_get_state_image(list(), 0), ROW_IMAGE_FINISHED);
+  EXPECT_EQ(cell(0, 2), "100%");
+  EXPECT_EQ(cell(0, 3), " ");
+  EXPECT_EQ(cell(0, 4), " ");
+  EXPECT_TRUE(same_file(folder_ + "四.mp4", "four.mp4"));
+  EXPECT_FALSE(file_exists(folder_ + "四.mp4.tmp"));
+  serve_messages_for(1100);  // a refresh after the end changes none of it
+  EXPECT_EQ(cell(0, 2), "100%");
+  EXPECT_EQ(cell(0, 3), " ");
+}
+
+TEST_F(TaskRoad, PauseAndResumeByTheButtonsAndByDoubleClickKeepTheFileByteIdentical) {
+  add_download_task(once(http_url("four.mp4", "rate=700000")), folder_, "暂停.mp4");
+  ASSERT_TRUE(serve_until([] { return progress_shown(0); }));
+  click_row(0);
+  ASSERT_EQ(selected_task, 1);
+  EXPECT_FALSE(enabled(units::START_BUTTON));
+  ASSERT_TRUE(enabled(units::PAUSE_BUTTON));
+  press(units::PAUSE_BUTTON);
+  ASSERT_EQ(task_list->at(1).state, TASK_PAUSED);
+  EXPECT_EQ(list_get_state_image(list(), 0), ROW_IMAGE_PAUSED);
+  EXPECT_FALSE(task_list->at(1).resume_state.empty());
+  EXPECT_EQ(cell(0, 3), " ");
+  EXPECT_EQ(cell(0, 4), " ");
+  EXPECT_TRUE(enabled(units::START_BUTTON));
+  EXPECT_FALSE(enabled(units::PAUSE_BUTTON));
+  const std::string elapsed = cell(0, 5), progress = cell(0, 2);
+  serve_messages_for(2200);  // two refreshes: a paused task stands still
+  EXPECT_EQ(cell(0, 5), elapsed);
+  EXPECT_EQ(cell(0, 2), progress);
+  EXPECT_EQ(task_list->at(1).bytes_done, 0);
+
+  const int32_t first_handle = task_list->at(1).task_id;
+  press(units::START_BUTTON);
+  ASSERT_EQ(task_list->at(1).state, TASK_DOWNLOADING);
+  EXPECT_TRUE(task_list->at(1).resume_state.empty());
+  ASSERT_TRUE(serve_until([&] { return task_list->at(1).task_id != first_handle && progress_shown(0); }))
+      << "the resumed task reports its size with a new handle";
+
+  click_row(0, true);  // double click: pause
+  ASSERT_EQ(task_list->at(1).state, TASK_PAUSED);
+  click_row(0, true);  // and resume
+  ASSERT_EQ(task_list->at(1).state, TASK_DOWNLOADING);
+  ASSERT_TRUE(serve_until([] { return task_list->at(1).state == TASK_FINISHED; }));
+  EXPECT_TRUE(same_file(folder_ + "暂停.mp4", "four.mp4"));
+}
+
+TEST_F(TaskRoad, DeleteWhileRunningStopsTheTransferAndLeavesItsPartialFile) {
+  add_download_task(once(http_url("four.mp4", "rate=500000")), folder_, "a.mp4");
+  add_download_task(once(http_url("four.mp4")), folder_, "b.mp4", 0, 5);  // full speed, five connections
+  ASSERT_TRUE(serve_until([] { return progress_shown(0); }));
+  click_row(0);
+  press(units::DELETE_BUTTON);
+  ASSERT_EQ(task_list->count(), 1);
+  EXPECT_EQ(cell(0, 0), "b.mp4");
+  EXPECT_TRUE(file_exists(folder_ + "a.mp4.tmp"));
+  // Deleting the five-connection task at once, while its events stream in.
+  click_row(0);
+  press_delete_key();
+  ASSERT_EQ(task_list->count(), 0);
+  EXPECT_EQ(list_item_count(list()), 0);
+  const ByteBuffer partial = read_file(folder_ + "a.mp4.tmp");
+  serve_messages_for(1500);
+  EXPECT_EQ(read_file(folder_ + "a.mp4.tmp"), partial) << "nothing writes into it any more";
+  EXPECT_FALSE(file_exists(folder_ + "a.mp4"));
+}
+
+TEST_F(TaskRoad, AWorkerThatCannotCreateItsFileRemovesTheRow) {
+  add_download_task(once(http_url("one.mp4")), folder_ + "没有这个文件夹\\", "one.mp4");
+  add_download_task(once(http_url("one.mp4", "rate=200000")), folder_, "stays.mp4");
+  ASSERT_TRUE(serve_until([] { return task_list->count() == 1; }));
+  EXPECT_EQ(list_item_count(list()), 1);
+  EXPECT_EQ(cell(0, 0), "stays.mp4");
+}
+
+TEST_F(TaskRoad, ARefusedAddressLeavesARowThatOnlyDeleteRemoves) {
+  add_download_task("gopher://127.0.0.1/one.mp4", folder_, "refused.mp4");
+  serve_messages_for(2200);
+  EXPECT_EQ(cell(0, 1), "");
+  EXPECT_EQ(cell(0, 3), " ");
+  EXPECT_EQ(cell(0, 5), "00:00:00");
+  click_row(0);
+  press(units::PAUSE_BUTTON);
+  EXPECT_EQ(task_list->at(1).state, TASK_DOWNLOADING);
+  click_row(0, true);  // no size shown: nothing happens
+  EXPECT_EQ(task_list->at(1).state, TASK_DOWNLOADING);
+  press(units::DELETE_BUTTON);
+  EXPECT_EQ(task_list->count(), 0);
+  EXPECT_EQ(list_item_count(list()), 0);
+}
+
+TEST_F(TaskRoad, TheListWithTasksInEachState) {
+  add_download_task(once(http_url("one.mp4")), folder_, "已完成 - 歌手.mp4");
+  add_download_task(once(http_url("four.mp4", "rate=300000")), folder_, "已暂停 - 歌手.mp4");
+  add_download_task(once(http_url("four.mp4", "rate=400000")), folder_, "下载中 - 歌手.mp4");
+  add_download_task("gopher://127.0.0.1/x", folder_, "地址被拒绝.mp4");
+  ASSERT_TRUE(serve_until([] { return task_list->at(1).state == TASK_FINISHED && progress_shown(1); }));
+  click_row(1);
+  press(units::PAUSE_BUTTON);
+  ASSERT_EQ(task_list->at(2).state, TASK_PAUSED);
+  ASSERT_TRUE(serve_until([] { return cell(2, 5) == "00:00:03"; }));
+  click_row(2);
+  RedrawWindow(main_hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  serve_messages_for(300);
+  program_driver::save_screenshot(program_driver::screenshot_path());
+  EXPECT_EQ(list_get_state_image(list(), 0), ROW_IMAGE_FINISHED);
+  EXPECT_EQ(list_get_state_image(list(), 1), ROW_IMAGE_PAUSED);
+  EXPECT_EQ(list_get_state_image(list(), 2), ROW_IMAGE_ACTIVE);
+  EXPECT_TRUE(same_file(folder_ + "已完成 - 歌手.mp4", "one.mp4"));
+}
+
+// Closing the main window ends the process at once, so it is tried in a process of its
+// own: this executable again, told to close its window while two downloads run.
+constexpr char CLOSE_WHILE_DOWNLOADING[] = "--close-while-downloading";
+
+int close_while_downloading(const std::string& folder) {
+  start_like_the_program();
+  add_download_task(once(http_url("four.mp4", "rate=300000")), folder, "a.mp4");
+  add_download_task(once(http_url("four.mp4", "rate=300000")), folder, "b.mp4", 0, 5);
+  if (!serve_until([] { return task_list->at(1).bytes_done > 0 && task_list->at(2).bytes_done > 0; })) return 2;
+  close_window(main_window);
+  serve_messages_for(10000);
+  return 3;  // still running: the close did not end the process
+}
+
+TEST_F(TaskRoad, ClosingTheWindowWhileDownloadsRunEndsTheProcessAtOnceWithCodeZero) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  // The folder goes without its final "\", which would escape the closing quote.
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " + to_wide(CLOSE_WHILE_DOWNLOADING) + L" \"" +
+                         to_wide(folder_.substr(0, folder_.size() - 1)) + L"\"";
+  STARTUPINFOW startup{sizeof(startup)};
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  CloseHandle(process.hThread);
+  const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 99;
+  GetExitCodeProcess(process.hProcess, &code);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(code, 0u) << "2: no bytes arrived, 3: the close did not end the process";
+  // The transfers ended with the process: their partial files stay as they were.
+  for (const char* name : {"a.mp4", "b.mp4"}) {
+    EXPECT_TRUE(file_exists(folder_ + name + ".tmp")) << name;
+    EXPECT_FALSE(file_exists(folder_ + name)) << name;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == CLOSE_WHILE_DOWNLOADING) {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    return close_while_downloading(to_gbk(arguments[2]) + "\\");
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
