@@ -1,5 +1,6 @@
 #include "platform/ini_text.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -156,6 +157,14 @@ std::string ini_replace(std::string_view content, std::string_view section, std:
 
 namespace {
 
+// The line that starts at begin, with the line breaks split_lines knows (CR, LF, CR LF).
+Line line_at(std::string_view content, std::size_t begin) {
+  const std::size_t end = std::min(content.find_first_of("\r\n", begin), content.size());
+  std::size_t next = end == content.size() ? end : end + 1;
+  if (end < content.size() && content[end] == '\r' && next < content.size() && content[next] == '\n') ++next;
+  return {begin, end, next};
+}
+
 // The form under which names_equal names compare equal: ASCII letters folded, the bytes
 // of two-byte characters kept as they are.
 std::string folded_name(std::string_view name) {
@@ -172,17 +181,16 @@ std::string folded_name(std::string_view name) {
 }  // namespace
 
 IniIndex::IniIndex(std::string_view content) : content_(content) {
-  const std::vector<Line> lines = split_lines(content);
-  lines_.reserve(lines.size());
   Range* open = nullptr;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines_.emplace_back(lines[i].begin, lines[i].end);
-    const auto name = section_name(content.substr(lines[i].begin, lines[i].end - lines[i].begin));
+  for (std::size_t begin = 0; begin < content.size();) {
+    const Line line = line_at(content, begin);
+    begin = line.next;
+    const auto name = section_name(content.substr(line.begin, line.end - line.begin));
     if (!name) continue;
-    if (open) open->end_line = i;
+    if (open) open->end = line.begin;
     open = nullptr;
     // As in ini_lookup, the first section of a name is the one that counts.
-    const auto [entry, added] = sections_.try_emplace(folded_name(*name), Range{i + 1, lines.size()});
+    const auto [entry, added] = sections_.try_emplace(folded_name(*name), Range{line.next, content.size()});
     if (added) {
       open = &entry->second;
       names_.push_back(*name);
@@ -198,9 +206,11 @@ std::string IniIndex::lookup(std::string_view section, std::string_view key) con
   const auto found = sections_.find(folded_name(trim_blanks(section)));
   if (found == sections_.end()) return {};
   key = trim_blanks(key);
-  for (std::size_t i = found->second.first_line; i < found->second.end_line; ++i) {
-    const auto [begin, end] = lines_[i];
-    const auto entry = key_line(content_.substr(begin, end - begin));
+  const std::string_view body = content_.substr(0, found->second.end);
+  for (std::size_t begin = found->second.begin; begin < body.size();) {
+    const Line line = line_at(body, begin);
+    begin = line.next;
+    const auto entry = key_line(body.substr(line.begin, line.end - line.begin));
     if (!entry || !names_equal(entry->key, key)) continue;
     return std::string(entry->value.substr(0, gbk_prefix_length(entry->value, INI_VALUE_BUFFER_BYTES - 1)));
   }

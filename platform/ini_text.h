@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 // Values come back through a buffer of this many bytes, so one byte less at most.
@@ -42,12 +41,13 @@ class IniIndex {
   const std::vector<std::string_view>& section_names() const { return names_; }
 
  private:
+  // A section's lines, as byte offsets: nothing per line is kept, so the index costs a few
+  // bytes per section whatever the text holds.
   struct Range {
-    std::size_t first_line;  // the line after the "[name]" line
-    std::size_t end_line;    // the next "[name]" line, or the line count
+    std::size_t begin;  // the line after the "[name]" line
+    std::size_t end;    // the next "[name]" line, or the text's end
   };
   std::string_view content_;
-  std::vector<std::pair<std::size_t, std::size_t>> lines_;  // begin, end of each line
-  std::unordered_map<std::string, Range> sections_;      // by the name's folded form
+  std::unordered_map<std::string, Range> sections_;  // by the name's folded form
   std::vector<std::string_view> names_;
 };
