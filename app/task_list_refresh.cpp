@@ -40,6 +40,7 @@ void refresh_task(DownloadTask& task, int row) {
 
 void on_refresh_timer_tick() {
   if (!task_list) return;
+  const TaskRowBatch written_together;
   const int count = task_list->count();
   for (int i = 1; i <= count; ++i) refresh_task(task_list->at(i), i - 1);
 }

@@ -49,7 +49,7 @@ bool load_or_save_task_list(int32_t mode) {
   {
     const IniFileSnapshot file(TASK_LIST_FILE);
     // Drawn once, when the last row is in: a redraw per row made long lists take seconds.
-    const ListRedrawPause one_redraw(unit(main_window, main_window_units::TASK_LIST));
+    const ListRedrawHold one_redraw(unit(main_window, main_window_units::TASK_LIST));
     const int32_t count = saved_task_count(file.index());
     for (int32_t i = 1; i <= count; ++i) {
       DownloadTask& task = task_list->append();

@@ -19,3 +19,15 @@ int append_task_row();
 void delete_task_row(int row);
 void set_task_cell(int row, int column, const std::string& text);
 void set_task_row_image(int row, int image);
+
+// While one lives, the cell writes above are kept and reach the list together when it
+// ends: many at once with the list's painting held, a few one by one. Under Wine one
+// painted write costs about 0.13 ms and releasing the hold about 20 to 50 ms, so a tick
+// that changes few cells writes them as they are and one that changes hundreds holds.
+class TaskRowBatch {
+ public:
+  TaskRowBatch();
+  TaskRowBatch(const TaskRowBatch&) = delete;
+  TaskRowBatch& operator=(const TaskRowBatch&) = delete;
+  ~TaskRowBatch();
+};

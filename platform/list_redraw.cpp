@@ -5,7 +5,7 @@
 
 #include "platform/window_internal.h"
 
-ListRedrawPause::ListRedrawPause(UnitRef list) : list_(nullptr) {
+ListRedrawHold::ListRedrawHold(UnitRef list) : list_(nullptr) {
   LoadedWindow* window = list.window ? loaded_window(*list.window) : nullptr;
   LoadedUnit* unit = window ? window->unit_named(list.name) : nullptr;
   if (!unit || unit->design->kind != UnitKind::ListView || !unit->hwnd) return;
@@ -13,9 +13,8 @@ ListRedrawPause::ListRedrawPause(UnitRef list) : list_(nullptr) {
   SendMessageW(unit->hwnd, WM_SETREDRAW, FALSE, 0);
 }
 
-ListRedrawPause::~ListRedrawPause() {
-  if (!list_) return;
-  const auto hwnd = static_cast<HWND>(list_);
-  SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+ListRedrawHold::~ListRedrawHold() {
+  if (!list_ || !IsWindow(static_cast<HWND>(list_))) return;
+  SendMessageW(static_cast<HWND>(list_), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(static_cast<HWND>(list_), nullptr, FALSE);
 }

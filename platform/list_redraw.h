@@ -1,16 +1,17 @@
 #pragma once
-// Many rows written at once: the list is drawn once at the end, not after every change.
+// Many writes to a report list at once, painted once.
 #include "platform/window_toolkit.h"
 
-// While one lives, the list unit does not redraw; when it goes, the list is drawn anew
-// once. A unit that is not a loaded list view is left alone.
-class ListRedrawPause {
+// While held, the list's writes are not painted one by one; releasing the hold paints
+// the list once. Under Wine each write's own repaint request is a round trip to the
+// wineserver, which made a refresh of a long list cost far more than its texts.
+class ListRedrawHold {
  public:
-  explicit ListRedrawPause(UnitRef list);
-  ListRedrawPause(const ListRedrawPause&) = delete;
-  ListRedrawPause& operator=(const ListRedrawPause&) = delete;
-  ~ListRedrawPause();
+  explicit ListRedrawHold(UnitRef list);
+  ListRedrawHold(const ListRedrawHold&) = delete;
+  ListRedrawHold& operator=(const ListRedrawHold&) = delete;
+  ~ListRedrawHold();
 
  private:
-  void* list_;  // the list's window, none when there is nothing to pause
+  void* list_;  // the list's window, or nullptr when it is not loaded
 };

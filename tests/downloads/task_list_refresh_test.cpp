@@ -86,4 +86,21 @@ TEST_F(TaskListFixture, WithoutAUsableSizeProgressAndRemainingKeepTheirTextAndNo
   EXPECT_EQ(task_list->at(3).total_size, 0);
 }
 
+// Enough changed cells that the list's painting is held while they are written.
+TEST_F(TaskListFixture, ATickThatChangesHundredsOfCellsWritesEachOfThemExactly) {
+  constexpr int TASKS = 120;
+  const auto name_of = [](int i) { return std::to_string(i).append(".mp4"); };
+  for (int i = 1; i <= TASKS; ++i) {
+    add_download_task("http://h.example/f", "C:\\", name_of(i));
+    task_list->at(i).total_size = 1000;
+    set_counters(i, i, 1024 * i);
+  }
+  on_refresh_timer_tick();
+  for (int i = 1; i <= TASKS; ++i) {
+    const std::string percent = std::to_string(i / 10).append(".").append(std::to_string(i % 10)).append("0%");
+    ASSERT_EQ(cells(i - 1), (Cells{name_of(i), "", percent, std::to_string(i).append(" KB"), "--:--:--", "00:00:01"}))
+        << "task " << i;
+  }
+}
+
 }  // namespace
