@@ -1,5 +1,6 @@
 #include "platform/ini_text.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -152,4 +153,66 @@ std::string ini_replace(std::string_view content, std::string_view section, std:
   if (!result.empty() && result.back() != '\n' && result.back() != '\r') result.append("\r\n");
   result.append("[").append(section_text).append("]\r\n").append(entry).append("\r\n");
   return result;
+}
+
+namespace {
+
+// The line that starts at begin, with the line breaks split_lines knows (CR, LF, CR LF).
+Line line_at(std::string_view content, std::size_t begin) {
+  const std::size_t end = std::min(content.find_first_of("\r\n", begin), content.size());
+  std::size_t next = end == content.size() ? end : end + 1;
+  if (end < content.size() && content[end] == '\r' && next < content.size() && content[next] == '\n') ++next;
+  return {begin, end, next};
+}
+
+// The form under which names_equal names compare equal: ASCII letters folded, the bytes
+// of two-byte characters kept as they are.
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (is_gbk_lead_byte(static_cast<unsigned char>(folded[i])) && i + 1 < folded.size())
+      ++i;
+    else
+      folded[i] = fold_ascii(folded[i]);
+  }
+  return folded;
+}
+
+}  // namespace
+
+IniIndex::IniIndex(std::string_view content) : content_(content) {
+  Range* open = nullptr;
+  for (std::size_t begin = 0; begin < content.size();) {
+    const Line line = line_at(content, begin);
+    begin = line.next;
+    const auto name = section_name(content.substr(line.begin, line.end - line.begin));
+    if (!name) continue;
+    if (open) open->end = line.begin;
+    open = nullptr;
+    // As in ini_lookup, the first section of a name is the one that counts.
+    const auto [entry, added] = sections_.try_emplace(folded_name(*name), Range{line.next, content.size()});
+    if (added) {
+      open = &entry->second;
+      names_.push_back(*name);
+    }
+  }
+}
+
+bool IniIndex::has_section(std::string_view section) const {
+  return sections_.contains(folded_name(trim_blanks(section)));
+}
+
+std::string IniIndex::lookup(std::string_view section, std::string_view key) const {
+  const auto found = sections_.find(folded_name(trim_blanks(section)));
+  if (found == sections_.end()) return {};
+  key = trim_blanks(key);
+  const std::string_view body = content_.substr(0, found->second.end);
+  for (std::size_t begin = found->second.begin; begin < body.size();) {
+    const Line line = line_at(body, begin);
+    begin = line.next;
+    const auto entry = key_line(body.substr(line.begin, line.end - line.begin));
+    if (!entry || !names_equal(entry->key, key)) continue;
+    return std::string(entry->value.substr(0, gbk_prefix_length(entry->value, INI_VALUE_BUFFER_BYTES - 1)));
+  }
+  return {};
 }

@@ -135,6 +135,49 @@ bool same_file(const std::string& path, const std::string& source) {
   return !want.empty() && got == want;
 }
 
+// Closing the main window ends the process at once, so it is tried in a process of its
+// own: this executable again, told to close its window while two downloads run.
+constexpr char CLOSE_WHILE_DOWNLOADING[] = "--close-while-downloading";
+
+int close_while_downloading(const std::string& folder) {
+  start_like_the_program();
+  add_download_task(once(http_url("four.mp4", "rate=300000")), folder, "a.mp4");
+  add_download_task(once(http_url("four.mp4", "rate=300000")), folder, "b.mp4", 0, 5);
+  if (!serve_until([] { return task_list->at(1).bytes_done > 0 && task_list->at(2).bytes_done > 0; })) return 2;
+  close_window(main_window);
+  serve_messages_for(10000);
+  return 3;  // still running: the close did not end the process
+}
+
+// Defined before the suite that loads the main window in this process, so that it runs
+// first: while this process holds the program's single-instance event, the child would
+// hand over to it as a second instance instead of downloading.
+TEST(TaskRoadOwnProcess, ClosingTheWindowWhileDownloadsRunEndsTheProcessAtOnceWithCodeZero) {
+  const std::string folder = fresh_folder();
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  // The folder goes without its final "\", which would escape the closing quote.
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " + to_wide(CLOSE_WHILE_DOWNLOADING) + L" \"" +
+                         to_wide(folder.substr(0, folder.size() - 1)) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  CloseHandle(process.hThread);
+  const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+  DWORD code = 99;
+  GetExitCodeProcess(process.hProcess, &code);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hProcess);
+  ASSERT_EQ(waited, WAIT_OBJECT_0);
+  EXPECT_EQ(code, 0u) << "2: no bytes arrived, 3: the close did not end the process";
+  // The transfers ended with the process: their partial files stay as they were.
+  for (const char* name : {"a.mp4", "b.mp4"}) {
+    EXPECT_TRUE(file_exists(folder + name + ".tmp")) << name;
+    EXPECT_FALSE(file_exists(folder + name)) << name;
+  }
+}
+
 class TaskRoad : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -384,45 +427,6 @@ TEST_F(TaskRoad, TheExitRoutineStopsRunningTransfersAndLaterEventsFindNoList) {
     click_row(0);
     press(units::DELETE_BUTTON);
     ASSERT_LT(list_item_count(list()), rows);
-  }
-}
-
-// Closing the main window ends the process at once, so it is tried in a process of its
-// own: this executable again, told to close its window while two downloads run.
-constexpr char CLOSE_WHILE_DOWNLOADING[] = "--close-while-downloading";
-
-int close_while_downloading(const std::string& folder) {
-  start_like_the_program();
-  add_download_task(once(http_url("four.mp4", "rate=300000")), folder, "a.mp4");
-  add_download_task(once(http_url("four.mp4", "rate=300000")), folder, "b.mp4", 0, 5);
-  if (!serve_until([] { return task_list->at(1).bytes_done > 0 && task_list->at(2).bytes_done > 0; })) return 2;
-  close_window(main_window);
-  serve_messages_for(10000);
-  return 3;  // still running: the close did not end the process
-}
-
-TEST_F(TaskRoad, ClosingTheWindowWhileDownloadsRunEndsTheProcessAtOnceWithCodeZero) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  // The folder goes without its final "\", which would escape the closing quote.
-  std::wstring command = L"\"" + std::wstring(self) + L"\" " + to_wide(CLOSE_WHILE_DOWNLOADING) + L" \"" +
-                         to_wide(folder_.substr(0, folder_.size() - 1)) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  CloseHandle(process.hThread);
-  const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
-  DWORD code = 99;
-  GetExitCodeProcess(process.hProcess, &code);
-  if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-  CloseHandle(process.hProcess);
-  ASSERT_EQ(waited, WAIT_OBJECT_0);
-  EXPECT_EQ(code, 0u) << "2: no bytes arrived, 3: the close did not end the process";
-  // The transfers ended with the process: their partial files stay as they were.
-  for (const char* name : {"a.mp4", "b.mp4"}) {
-    EXPECT_TRUE(file_exists(folder_ + name + ".tmp")) << name;
-    EXPECT_FALSE(file_exists(folder_ + name)) << name;
   }
 }
 
