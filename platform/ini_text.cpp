@@ -44,10 +44,9 @@ char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // byte of a GBK character (which may lie in the ASCII letter range) is compared as is.
 bool names_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (is_gbk_lead_byte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
+  for (std::size_t i = 0; i < a.size(); i += gbk_char_length(a, i)) {
+    if (gbk_char_length(a, i) == 2) {
+      if (a.substr(i, 2) != b.substr(i, 2)) return false;
     } else if (fold_ascii(a[i]) != fold_ascii(b[i])) {
       return false;
     }
@@ -55,11 +54,12 @@ bool names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The section name of a "[name]" line, or nothing for any other line.
+// The section name of a "[name]" line, or nothing for any other line. The closing "]"
+// is found by character: many GBK characters (沒, 廬, 慮, ...) end in the byte 0x5D.
 std::optional<std::string_view> section_name(std::string_view line) {
   line = trim_blanks(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
-  const auto close = line.find(']');
+  const auto close = gbk_find_char(line, ']', 1);
   if (close == std::string_view::npos) return std::nullopt;
   return trim_blanks(line.substr(1, close - 1));
 }

@@ -23,8 +23,7 @@ std::string to_gbk(std::wstring_view wide) {
 std::size_t gbk_prefix_length(std::string_view text, std::size_t max_bytes) {
   std::size_t position = 0;
   while (position < text.size()) {
-    const std::size_t step =
-        is_gbk_lead_byte(static_cast<unsigned char>(text[position])) && position + 1 < text.size() ? 2 : 1;
+    const std::size_t step = gbk_char_length(text, position);
     if (position + step > max_bytes) break;
     position += step;
   }
