@@ -2,6 +2,7 @@
 
 #include "app/download_manager.h"
 #include "app/globals.h"
+#include "app/task_buttons.h"
 #include "downloads/download_tasks.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -26,6 +27,7 @@ int run_program() {
 
 void init_globals() {
   task_list = new TaskList();
+  register_task_buttons_update(update_task_buttons);
   fixed_drives = new std::vector<std::string>();
   skin_module = new_module();
 }
