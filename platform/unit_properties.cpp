@@ -150,7 +150,9 @@ void list_set_state_image(UnitRef ref, int row, int image) {
   if (!list) return;
   LVITEMW item{};
   item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(image + 1);
+  // Unsigned, so that any number a saved list gives shifts without overflow; the mask
+  // keeps what fits.
+  item.state = INDEXTOSTATEIMAGEMASK(static_cast<UINT>(image) + 1);
   SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 
