@@ -47,4 +47,17 @@ int ListView::state_image(int row) const {
   return static_cast<int>(state >> 12) - 1;
 }
 
+// The row's rectangle comes back in the program's memory; its left member says which part.
+void ListView::click_row(int row, int clicks) const {
+  RemoteBlock block(process_, sizeof(RECT));
+  RECT rect{LVIR_LABEL, 0, 0, 0};
+  block.write(0, &rect, sizeof rect);
+  if (!send(handle_, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(block.address())))
+    throw DriverError("the list has no row " + std::to_string(row) + " to click");
+  block.read(0, &rect, sizeof rect);
+  POINT point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(handle_, &point);
+  mouse_click_at(point, clicks);
+}
+
 }  // namespace program_driver

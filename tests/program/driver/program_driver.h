@@ -137,6 +137,9 @@ class ListView : public Window {
   int selected_row() const;
   // The row's state image index (0 based), or -1 when it shows none.
   int state_image(int row) const;
+  // Presses the real mouse on the row's first cell, `clicks` times in quick succession
+  // (2 for a double click), as a person picking or opening the row.
+  void click_row(int row, int clicks = 1) const;
 
  private:
   HANDLE process_;
@@ -190,6 +193,10 @@ class ProgramUnderTest {
   ScopedHandle process_;
   DWORD process_id_ = 0;
 };
+
+// Presses the left mouse button `clicks` times in quick succession at a point of the
+// screen, moving the cursor there first.
+void mouse_click_at(POINT screen_point, int clicks = 1);
 
 // Places the text on the clipboard as Unicode text, as copying it in any program does.
 void put_on_clipboard(const std::string& text);
