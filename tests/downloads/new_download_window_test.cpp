@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,55 @@ class NewDownloadWindow : public ::testing::Test {
   }
   static void open() { ASSERT_TRUE(load_window(new_download_window, false)); }
 };
+
+HWND control_at(int left, int top) {
+  const auto window = reinterpret_cast<HWND>(window_handle_of(new_download_window));
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    POINT corner{rect.left, rect.top};
+    ScreenToClient(window, &corner);
+    if (corner.x == left && corner.y == top) return child;
+  }
+  return nullptr;
+}
+
+// What the design gives the units beyond texts and places: the labels' fonts and colours
+// as the window paints them, and the hand cursor of the two buttons that have it.
+TEST_F(NewDownloadWindow, UnitsHaveTheFontsColoursAndCursorsOfTheDesign) {
+  open();
+  const auto window = reinterpret_cast<HWND>(window_handle_of(new_download_window));
+  struct Look { const char* name; POINT at; COLORREF text; std::optional<COLORREF> back; bool bold_song; };
+  const Look looks[] = {
+      {"标签_磁盘空间", {552, 172}, RGB(0, 0, 0), RGB(192, 192, 192), true},
+      {"标签_错误提示", {418, 310}, RGB(255, 0, 0), GetSysColor(COLOR_BTNFACE), true},
+      {"标签1", {5, 10}, RGB(0, 0, 0), RGB(255, 255, 255), false},
+      {"标签3", {5, 80}, RGB(0, 0, 0), RGB(255, 255, 255), false},
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    HWND label = control_at(look.at.x, look.at.y);
+    ASSERT_NE(label, nullptr);
+    SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label));
+    EXPECT_EQ(GetTextColor(dc), look.text);
+    EXPECT_EQ(GetBkColor(dc), *look.back);
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfFaceName == std::wstring(L"\u5b8b\u4f53") && font.lfHeight == -13 && font.lfWeight == 700 &&
+                  font.lfCharSet == GB2312_CHARSET,
+              look.bold_song);
+  }
+  DeleteDC(dc);
+  struct Cursor { POINT at; bool hand; };
+  for (const Cursor& c : {Cursor{{300, 78}, true}, Cursor{{223, 110}, true}, Cursor{{80, 110}, false}}) {
+    HWND button = control_at(c.at.x, c.at.y);
+    ASSERT_NE(button, nullptr);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    SendMessageW(button, WM_SETCURSOR, reinterpret_cast<WPARAM>(button), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor() == LoadCursorW(nullptr, IDC_HAND), c.hand) << c.at.x << "," << c.at.y;
+  }
+}
 
 TEST_F(NewDownloadWindow, AddressCheckAcceptsOnlyTheThreeSchemesAsWritten) {
   open();

@@ -207,7 +207,8 @@ TEST(NewDownloadWindow, TwoHandOffsWithinASecondShowTheSecond) {
 
 TEST(NewDownloadWindow, FolderDialogAnsweredWithADriveRootAnotherFolderAndCancel) {
   const ProgramFolder folder = ProgramFolder::for_current_test();
-  const std::string chosen = "C:\\晴声下载";
+  // Its last character, 乗, has "\\" as its second byte: the path still gets its own "\\".
+  const std::string chosen = "C:\\晴声下载\x81\x5C";
   create_directory(chosen);
   ASSERT_TRUE(file_exists(chosen));
   Session s = start_with_handoff(folder, {"one.mp4", service_url("one.mp4")});
@@ -215,7 +216,7 @@ TEST(NewDownloadWindow, FolderDialogAnsweredWithADriveRootAnotherFolderAndCancel
   struct Answer { std::vector<std::string> tree_path; std::string box; bool sizes; const char* shot; };
   const Answer answers[] = {
       {{"", "My Computer", "(C:)"}, "C:\\", true, "root"},
-      {{"", "My Computer", "(C:)", "晴声下载"}, chosen + "\\", true, "folder"},
+      {{"", "My Computer", "(C:)", "晴声下载\x81\x5C"}, chosen + "\\", true, "folder"},
       {{}, "", true, "cancel"},  // the disk-space text of the last choice stays
   };
   for (const Answer& answer : answers) {
@@ -248,7 +249,8 @@ TEST(NewDownloadWindow, FolderDialogAnsweredWithADriveRootAnotherFolderAndCancel
 TEST(NewDownloadWindow, DownloadIntoTwoMissingLevelsFinishesByteIdentical) {
   const ProgramFolder folder = ProgramFolder::for_current_test();
   const std::string save_dir = folder.path() + "\\下载\\视频";
-  Session s = start_with_handoff(folder, {"晴声 - 视频.mp4", service_url("one.mp4"), save_dir});
+  // The name's spaces at its ends, half- and full-width, do not become part of the file's.
+  Session s = start_with_handoff(folder, {" 晴声 - 视频.mp4\xA1\xA1", service_url("one.mp4"), save_dir});
   ASSERT_FALSE(file_exists(folder.path() + "\\下载"));
   press_download_expecting_stored(s, folder, save_dir + "\\");
   EXPECT_TRUE(wait_until([&] { return !s.window.exists(); }, 5s)) << "the window closes after a start";
