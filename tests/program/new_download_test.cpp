@@ -228,6 +228,7 @@ TEST(NewDownloadWindow, FolderDialogAnsweredWithADriveRootAnotherFolderAndCancel
         if (w.class_name() == "#32770" && !w.find_controls({.text = "保存文件"}).empty()) dialog = w;
       return dialog.has_value();
     }, 10s));
+    EXPECT_EQ(GetWindow(dialog->handle(), GW_OWNER), s.window.handle()) << "owned by the active window";
     EXPECT_FALSE(s.window.enabled());
     EXPECT_FALSE(s.main_window.enabled());
     const TreeView tree = s.app.tree_view(dialog->control({.class_name = "SysTreeView32"}));
