@@ -415,6 +415,19 @@ TEST_F(NewDownloadWindow, HandOffCarriesAHostileTitleAsOneLineAndShowsTheLastVid
   EXPECT_EQ(caption(units::SAVE_PATH_COMBO), "C:\\其他\\");
 }
 
+// A settings file deleted meanwhile comes back with the section and the hand-off's four
+// keys only, the flag first.
+TEST_F(NewDownloadWindow, HandOffWithoutASettingsFileCreatesItWithItsFourKeys) {
+  ASSERT_FALSE(file_exists(settings_ini()));
+  on_handoff_timer_tick();
+  EXPECT_EQ(handoff_flag, "");
+  EXPECT_FALSE(is_window_loaded(new_download_window));
+  write_handoff("歌曲 - 歌手.mp4", "http://127.0.0.1/a.mp4", "42");
+  EXPECT_EQ(to_text(read_file(settings_ini())),
+            "[下载设置]\r\n下载检测=2\r\n歌曲名称=歌曲 - 歌手.mp4\r\n下载地址=http://127.0.0.1/a.mp4\r\n"
+            "源地址=" QS_VIDEO_PAGE_URL_PREFIX "42\r\n");
+}
+
 TEST(GbkTextSteps, TrimAndReplaceWorkByCharacter) {
   struct Trim { std::string text, trimmed; };
   for (const Trim& t : {Trim{"", ""}, Trim{" \xA1\xA1 ", ""}, Trim{"\xB0\xA1\xA1\xA1", "\xB0\xA1"},
