@@ -233,6 +233,7 @@ TEST(NewDownloadWindow, FolderDialogAnsweredWithADriveRootAnotherFolderAndCancel
     EXPECT_FALSE(s.main_window.enabled());
     const TreeView tree = s.app.tree_view(dialog->control({.class_name = "SysTreeView32"}));
     if (!answer.tree_path.empty()) tree.select_path(answer.tree_path);
+    Sleep(500);  // the dialog repaints the opened tree in its own loop
     save_screenshot(screenshot_path(answer.shot));
     button(*dialog, answer.tree_path.empty() ? "Cancel" : "OK").click();
     EXPECT_TRUE(wait_until([&] { return !dialog->exists() && s.window.enabled(); }, 5s));
