@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "downloads/new_download_window.h"  // saved_download_dir, fixed_drives
 #include "module_loader/in_memory_module.h"
 #include "platform/files.h"
+#include "resolver/handoff.h"  // handoff_flag
 
 extern int auto_detect_mode;
 extern std::string last_clipboard_text;
@@ -18,9 +20,6 @@ extern std::string url_super_hd;
 extern int quality_choice;
 extern std::string chosen_video_url;
 extern int selected_task;
-extern std::string handoff_flag;
-extern std::string saved_download_dir;
-extern std::vector<std::string>* fixed_drives;
 extern InMemoryModule* skin_module;
 extern ByteBuffer skin_data;
 extern int skin_arg_1, skin_arg_2, skin_arg_3;

@@ -145,6 +145,23 @@ class ListView : public Window {
   HANDLE process_;
 };
 
+// A tree view of the program (the shell's folder dialog shows one), read and worked
+// across the process boundary.
+class TreeView : public Window {
+ public:
+  TreeView(const Window& window, HANDLE process) : Window(window.handle()), process_(process) {}
+  // Expands the items from the root down, each found among its parent's children by a part
+  // of its text, and selects the last one, as a person clicking through the tree does;
+  // throws when one is not there.
+  void select_path(const std::vector<std::string>& parts_of_texts) const;
+  // The text of the selected item, "" when none is selected.
+  std::string selected_text() const;
+
+ private:
+  std::string item_text(struct _TREEITEM* item) const;
+  HANDLE process_;
+};
+
 // The program under test, started by the driver and ended by it at the latest when this
 // object goes (when it still runs then).
 class ProgramUnderTest {
@@ -166,6 +183,7 @@ class ProgramUnderTest {
   // Every visible top-level window of the program now.
   std::vector<Window> windows() const;
   ListView list_view(const Window& control) const { return ListView(control, process_.get()); }
+  TreeView tree_view(const Window& control) const { return TreeView(control, process_.get()); }
 
   // Waits for the process to end; its exit code, or nothing when it still runs after timeout.
   std::optional<DWORD> wait_for_exit(Duration timeout = DEFAULT_WAIT) const;
