@@ -6,17 +6,9 @@
 
 #include "module_loader/in_memory_module.h"
 #include "platform/files.h"
+// The video resolution keeps its own part of the state.
+#include "resolver/video_state.h"
 
-extern int auto_detect_mode;
-extern std::string last_clipboard_text;
-extern std::string clipboard_video_id;
-extern std::string video_name;
-extern std::string artist_names;
-extern std::string url_smooth;
-extern std::string url_hd;
-extern std::string url_super_hd;
-extern int quality_choice;
-extern std::string chosen_video_url;
 extern int selected_task;
 extern std::string handoff_flag;
 extern std::string saved_download_dir;
@@ -24,9 +16,3 @@ extern std::vector<std::string>* fixed_drives;
 extern InMemoryModule* skin_module;
 extern ByteBuffer skin_data;
 extern int skin_arg_1, skin_arg_2, skin_arg_3;
-
-inline constexpr int AUTO_DETECT_ON = 1;
-inline constexpr int AUTO_DETECT_OFF = 2;
-inline constexpr int QUALITY_SUPER_HD = 1;
-inline constexpr int QUALITY_HD = 2;
-inline constexpr int QUALITY_SMOOTH = 3;

@@ -1,0 +1,88 @@
+#include "platform/http_get.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "platform/internet_handle.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr wchar_t USER_AGENT[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr DWORD READ_CHUNK = 16 * 1024;
+
+struct Address {
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring object;  // path and query, as given
+  bool secure = false;
+};
+
+// Splits the address without decoding or escaping anything, so the query reaches the
+// server as the caller wrote it.
+bool crack_address(const std::wstring& address, Address& out) {
+  URL_COMPONENTSW parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = 1;
+  if (!InternetCrackUrlW(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) return false;
+  if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+  if (!parts.lpszHostName || parts.dwHostNameLength == 0) return false;
+  out.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  out.port = parts.nPort;
+  out.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  if (parts.lpszUrlPath) out.object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo) out.object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (out.object.empty()) out.object = L"/";
+  return true;
+}
+
+void set_limit(HINTERNET handle, DWORD option, DWORD milliseconds) {
+  InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
+}
+
+}  // namespace
+
+ByteBuffer http_get_bytes(const std::string& address) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HTTP_GET_DEADLINE_MS);
+  ByteBuffer body;
+  Address target;
+  if (!crack_address(to_wide(address), target)) return body;
+
+  const InternetHandle session(InternetOpenW(USER_AGENT, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  if (!session) return body;
+  set_limit(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, HTTP_GET_CONNECT_TIMEOUT_MS);
+  set_limit(session.get(), INTERNET_OPTION_CONNECT_RETRIES, 1);
+  set_limit(session.get(), INTERNET_OPTION_SEND_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
+  set_limit(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
+  const InternetHandle connection(
+      InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return body;
+
+  // Always from the server, never into the cache; one request per connection.
+  DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+  if (target.secure) flags |= INTERNET_FLAG_SECURE;
+  const wchar_t* accept[] = {L"*/*", nullptr};
+  const InternetHandle request(
+      HttpOpenRequestW(connection.get(), L"GET", target.object.c_str(), L"HTTP/1.0", nullptr, accept, flags, 0));
+  if (!request) return body;
+  set_limit(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
+  set_limit(request.get(), INTERNET_OPTION_SEND_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
+  if (!HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return body;
+
+  // Whatever the status, the body is the answer. A read asks only for what has arrived,
+  // since InternetReadFile waits until its whole buffer is filled: a trickling server
+  // would otherwise hold the thread far past the deadline.
+  std::vector<unsigned char> chunk(READ_CHUNK);
+  while (body.size() < HTTP_GET_MAX_BODY_BYTES && std::chrono::steady_clock::now() < deadline) {
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(request.get(), &available, 0, 0) || available == 0) break;
+    const DWORD wanted = static_cast<DWORD>(
+        std::min<std::size_t>({available, READ_CHUNK, HTTP_GET_MAX_BODY_BYTES - body.size()}));
+    DWORD got = 0;
+    if (!InternetReadFile(request.get(), chunk.data(), wanted, &got) || got == 0) break;
+    body.insert(body.end(), chunk.begin(), chunk.begin() + got);
+  }
+  return body;
+}

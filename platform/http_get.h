@@ -1,0 +1,22 @@
+#pragma once
+// One blocking HTTP GET of an address into a byte buffer, for the video-information
+// request. The status is not looked at: the result is every body byte read until the
+// server ends the stream, or the bytes read until a failure (usually none). No error is
+// reported.
+#include <cstddef>
+#include <string>
+
+#include "platform/files.h"
+
+// A reply is never read past this many bytes; no real video-information reply comes near.
+inline constexpr std::size_t HTTP_GET_MAX_BODY_BYTES = 16u * 1024u * 1024u;
+
+// The limits that keep a dead, silent or trickling host from holding the calling thread:
+// the connect attempt, each wait for data, and the whole request from its start. No read
+// begins after the deadline and none waits longer than the receive limit, so a request
+// gives up after about 15 seconds at the most.
+inline constexpr unsigned HTTP_GET_CONNECT_TIMEOUT_MS = 5000;
+inline constexpr unsigned HTTP_GET_RECEIVE_TIMEOUT_MS = 5000;
+inline constexpr unsigned HTTP_GET_DEADLINE_MS = 10000;
+
+ByteBuffer http_get_bytes(const std::string& address);
