@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "downloads/new_download_window.h"  // saved_download_dir, fixed_drives
 #include "module_loader/in_memory_module.h"
 #include "platform/files.h"
-// The video resolution keeps its own part of the state.
-#include "resolver/video_state.h"
+#include "resolver/handoff.h"      // handoff_flag
+#include "resolver/video_state.h"  // the video resolution's switches and last lookup
 
 extern int selected_task;
-extern std::string handoff_flag;
-extern std::string saved_download_dir;
-extern std::vector<std::string>* fixed_drives;
 extern InMemoryModule* skin_module;
 extern ByteBuffer skin_data;
 extern int skin_arg_1, skin_arg_2, skin_arg_3;

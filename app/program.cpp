@@ -2,6 +2,8 @@
 
 #include "app/download_manager.h"
 #include "app/globals.h"
+#include "app/task_buttons.h"
+#include "downloads/download_tasks.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/runtime.h"
@@ -24,6 +26,8 @@ int run_program() {
 }
 
 void init_globals() {
+  task_list = new TaskList();
+  register_task_buttons_update(update_task_buttons);
   fixed_drives = new std::vector<std::string>();
   skin_module = new_module();
 }
@@ -32,6 +36,10 @@ void free_globals() {
   for (std::string* text : {&last_clipboard_text, &clipboard_video_id, &video_name, &artist_names, &url_smooth,
                             &url_hd, &url_super_hd, &chosen_video_url})
     std::string().swap(*text);
+  // Each record's download is released with it, which stops a transfer still running.
+  if (task_list) task_list->clear();
+  delete task_list;
+  task_list = nullptr;
   std::string().swap(handoff_flag);
   std::string().swap(saved_download_dir);
   delete fixed_drives;

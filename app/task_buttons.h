@@ -7,3 +7,5 @@ void on_start_button_click();
 void on_pause_button_click();
 void on_delete_button_click();
 void on_folder_button_click();
+// Enables and disables the four task buttons by the state of the selected task.
+void update_task_buttons();

@@ -60,5 +60,17 @@ void add_download_task(const std::string& url, const std::string& save_dir, cons
                        int32_t speed_limit = 0, int32_t connection_count = 0, const std::string& ftp_user = "",
                        const std::string& ftp_password = "");
 
-// The event callback every task's parameters name.
+// The event callback every task's parameters name. Called on the engine's threads; see
+// the definition for which thread handles what.
 int forward_download_event(int event, int worker, int value, int extra, int handle);
+// Turns one engine event into changes of task_list, its rows and the task buttons;
+// always 0. Runs where forward_download_event lets it run.
+int on_download_event(int event, int worker, int value, int extra, int handle);
+// The 1-based index of the task whose download holds the engine task `handle`, 0 for none.
+int find_task_by_handle(int handle);
+
+// The main window's routine that sets the task buttons from the selected task; the
+// download tasks run it after the changes that the engine's events make. Registered by
+// the program at start; until then nothing runs.
+void register_task_buttons_update(void (*update)());
+void run_task_buttons_update();

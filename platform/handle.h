@@ -1,6 +1,7 @@
 #pragma once
 // Owners of Windows handles (kernel handles, GDI objects), so that no early return leaks one.
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -41,3 +42,7 @@ class ScopedHandle : public OwnedHandle<HANDLE, CloseHandle> {
 // A brush, font or bitmap.
 template <typename Handle>
 using GdiObject = OwnedHandle<Handle, DeleteObject>;
+
+// Memory that the shell or COM hands over to the caller (an item ID list, a text).
+template <typename Pointer>
+using CoTaskMemory = OwnedHandle<Pointer, CoTaskMemFree>;

@@ -24,3 +24,7 @@ bool write_ini_text(const std::string& file, const std::string& section, const s
   delete_file(temporary);
   return false;
 }
+
+IniFileSnapshot::IniFileSnapshot(const std::string& file)
+    : content_(read_file(file)),
+      index_(std::string_view(reinterpret_cast<const char*>(content_.data()), content_.size())) {}

@@ -1,6 +1,10 @@
 #pragma once
 // One key of an INI file at a time, on GBK paths and GBK contents (see ini_text.h).
 #include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/ini_text.h"
 
 // The key's value, at most 10,239 bytes; "" when the file, section or key is missing.
 std::string read_ini_text(const std::string& file, const std::string& section, const std::string& key);
@@ -8,3 +12,18 @@ std::string read_ini_text(const std::string& file, const std::string& section, c
 // Sets one key, creating the file and the section when they are missing.
 bool write_ini_text(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
+
+// An INI file read once, for a caller that reads many of its keys: each read then costs
+// the walk of one section, not a read of the whole file. The file is not read again, so
+// later changes to it are not seen.
+class IniFileSnapshot {
+ public:
+  explicit IniFileSnapshot(const std::string& file);
+  // As read_ini_text on the file as it was read.
+  std::string read(std::string_view section, std::string_view key) const { return index_.lookup(section, key); }
+  const IniIndex& index() const { return index_; }
+
+ private:
+  ByteBuffer content_;
+  IniIndex index_;
+};

@@ -44,10 +44,9 @@ char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // byte of a GBK character (which may lie in the ASCII letter range) is compared as is.
 bool names_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (is_gbk_lead_byte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
+  for (std::size_t i = 0; i < a.size(); i += gbk_char_length(a, i)) {
+    if (gbk_char_length(a, i) == 2) {
+      if (a.substr(i, 2) != b.substr(i, 2)) return false;
     } else if (fold_ascii(a[i]) != fold_ascii(b[i])) {
       return false;
     }
@@ -55,11 +54,12 @@ bool names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The section name of a "[name]" line, or nothing for any other line.
+// The section name of a "[name]" line, or nothing for any other line. The closing "]"
+// is found by character: many GBK characters (沒, 廬, 慮, ...) end in the byte 0x5D.
 std::optional<std::string_view> section_name(std::string_view line) {
   line = trim_blanks(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
-  const auto close = line.find(']');
+  const auto close = gbk_find_char(line, ']', 1);
   if (close == std::string_view::npos) return std::nullopt;
   return trim_blanks(line.substr(1, close - 1));
 }
@@ -152,4 +152,57 @@ std::string ini_replace(std::string_view content, std::string_view section, std:
   if (!result.empty() && result.back() != '\n' && result.back() != '\r') result.append("\r\n");
   result.append("[").append(section_text).append("]\r\n").append(entry).append("\r\n");
   return result;
+}
+
+namespace {
+
+// The form under which names_equal names compare equal: ASCII letters folded, the bytes
+// of two-byte characters kept as they are.
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (is_gbk_lead_byte(static_cast<unsigned char>(folded[i])) && i + 1 < folded.size())
+      ++i;
+    else
+      folded[i] = fold_ascii(folded[i]);
+  }
+  return folded;
+}
+
+}  // namespace
+
+IniIndex::IniIndex(std::string_view content) : content_(content) {
+  const std::vector<Line> lines = split_lines(content);
+  lines_.reserve(lines.size());
+  Range* open = nullptr;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines_.emplace_back(lines[i].begin, lines[i].end);
+    const auto name = section_name(content.substr(lines[i].begin, lines[i].end - lines[i].begin));
+    if (!name) continue;
+    if (open) open->end_line = i;
+    open = nullptr;
+    // As in ini_lookup, the first section of a name is the one that counts.
+    const auto [entry, added] = sections_.try_emplace(folded_name(*name), Range{i + 1, lines.size()});
+    if (added) {
+      open = &entry->second;
+      names_.push_back(*name);
+    }
+  }
+}
+
+bool IniIndex::has_section(std::string_view section) const {
+  return sections_.contains(folded_name(trim_blanks(section)));
+}
+
+std::string IniIndex::lookup(std::string_view section, std::string_view key) const {
+  const auto found = sections_.find(folded_name(trim_blanks(section)));
+  if (found == sections_.end()) return {};
+  key = trim_blanks(key);
+  for (std::size_t i = found->second.first_line; i < found->second.end_line; ++i) {
+    const auto [begin, end] = lines_[i];
+    const auto entry = key_line(content_.substr(begin, end - begin));
+    if (!entry || !names_equal(entry->key, key)) continue;
+    return std::string(entry->value.substr(0, gbk_prefix_length(entry->value, INI_VALUE_BUFFER_BYTES - 1)));
+  }
+  return {};
 }

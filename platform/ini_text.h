@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Values come back through a buffer of this many bytes, so one byte less at most.
 inline constexpr std::size_t INI_VALUE_BUFFER_BYTES = 10240;
@@ -21,3 +24,30 @@ std::string ini_lookup(std::string_view content, std::string_view section, std::
 // other keys, so each CR, LF and NUL there is written as a space.
 std::string ini_replace(std::string_view content, std::string_view section, std::string_view key,
                         std::string_view value);
+
+// An INI text's sections found once, for a caller that reads many keys of one text: a
+// lookup then walks only its own section instead of the whole text. Lookups follow the
+// same rules as ini_lookup. It keeps views into content, which must outlive it.
+class IniIndex {
+ public:
+  explicit IniIndex(std::string_view content);
+  IniIndex(const IniIndex&) = delete;
+  IniIndex& operator=(const IniIndex&) = delete;
+
+  std::string lookup(std::string_view section, std::string_view key) const;
+  bool has_section(std::string_view section) const;
+  // The number of differently named sections.
+  std::size_t section_count() const { return sections_.size(); }
+  // Every differently named section's name as the text first writes it, in file order.
+  const std::vector<std::string_view>& section_names() const { return names_; }
+
+ private:
+  struct Range {
+    std::size_t first_line;  // the line after the "[name]" line
+    std::size_t end_line;    // the next "[name]" line, or the line count
+  };
+  std::string_view content_;
+  std::vector<std::pair<std::size_t, std::size_t>> lines_;  // begin, end of each line
+  std::unordered_map<std::string, Range> sections_;      // by the name's folded form
+  std::vector<std::string_view> names_;
+};

@@ -59,6 +59,18 @@ void unit_disabled(UnitRef ref, bool disabled) {
   if (HWND hwnd = control(ref)) EnableWindow(hwnd, disabled ? FALSE : TRUE);
 }
 
+void unit_selection_start(UnitRef ref, std::size_t position) {
+  LoadedUnit* unit = find(ref);
+  if (!unit || !unit->hwnd) return;
+  // The program counts GBK bytes, the control UTF-16 characters.
+  const std::string text = to_gbk(window_text(unit->hwnd));
+  const auto caret = static_cast<WORD>(to_wide(std::string_view(text).substr(0, position)).size());
+  if (unit->design->kind == UnitKind::ComboBox)
+    SendMessageW(unit->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(caret, caret));
+  else if (unit->design->kind == UnitKind::EditBox)
+    SendMessageW(unit->hwnd, EM_SETSEL, caret, caret);
+}
+
 bool unit_checked(UnitRef ref) {
   HWND hwnd = control(ref);
   return hwnd && SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -138,7 +150,9 @@ void list_set_state_image(UnitRef ref, int row, int image) {
   if (!list) return;
   LVITEMW item{};
   item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(image + 1);
+  // Unsigned, so that any number a saved list gives shifts without overflow; the mask
+  // keeps what fits.
+  item.state = INDEXTOSTATEIMAGEMASK(static_cast<UINT>(image) + 1);
   SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/runtime.h"
 #include "platform/text.h"
+#include "platform/ui_thread_call.h"
 #include "platform/window_internal.h"
 
 namespace {
@@ -154,6 +155,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 void register_window_class() {
   static bool registered = false;
   if (registered) return;
+  prepare_ui_thread_calls();  // the thread that builds windows is the one that serves them
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   WNDCLASSEXW window_class{};

@@ -32,6 +32,8 @@ std::string unit_text(UnitRef unit);
 void set_unit_text(UnitRef unit, const std::string& text);
 bool unit_disabled(UnitRef unit);
 void unit_disabled(UnitRef unit, bool disabled);
+// EditBox or ComboBox: puts the caret at a byte position of the unit's text, selecting nothing.
+void unit_selection_start(UnitRef unit, std::size_t position);
 bool unit_checked(UnitRef unit);
 // Writing the checked state raises no event and changes no other button.
 void unit_checked(UnitRef unit, bool checked);

@@ -2,6 +2,9 @@
 // The hand-off of a resolved video to the new-download window, through the settings file.
 #include <string>
 
+// The value of "下载检测" read on the poll's last tick.
+extern std::string handoff_flag;
+
 inline constexpr const char* HANDOFF_PENDING = "2";
 inline constexpr const char* HANDOFF_IDLE = "1";
 

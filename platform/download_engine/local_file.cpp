@@ -19,25 +19,14 @@ ScopedHandle open_file(const std::string& path, DWORD disposition) {
 // trail byte is never taken for a separator.
 std::size_t name_start(const std::string& path) {
   std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (is_gbk_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0; i < path.size(); i += gbk_char_length(path, i))
     if (path[i] == '\\' || path[i] == '/') start = i + 1;
-  }
   return start;
 }
 
 std::size_t first_dot_from(const std::string& path, std::size_t start) {
-  for (std::size_t i = start; i < path.size(); ++i) {
-    if (is_gbk_lead_byte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (path[i] == '.') return i;
-  }
-  return path.size();
+  const std::size_t dot = gbk_find_char(path, '.', start);
+  return dot == std::string::npos ? path.size() : dot;
 }
 }  // namespace
 

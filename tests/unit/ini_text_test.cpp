@@ -88,4 +88,14 @@ TEST(IniReplace, LineBreaksInAValueCannotAddOrChangeOtherKeys) {
   EXPECT_EQ(ini_replace("", "s\r\n[t]", "k\nx", "v"), "[s  [t]]\r\nk x=v\r\n");
 }
 
+TEST(IniSections, ANameEndingInATrailByteOf0x5DIsFoundAgain) {
+  // The last character of each name has "]" (0x5D) as its second byte.
+  for (const char* section : {"沒", "廬", "设置慮", "a沒"}) {
+    std::string content = ini_replace("", section, "k", "1");
+    EXPECT_EQ(ini_lookup(content, section, "k"), "1") << section;
+    content = ini_replace(content, section, "k", "2");
+    EXPECT_EQ(content, "[" + std::string(section) + "]\r\nk=2\r\n") << section;  // replaced, not a second section
+  }
+}
+
 }  // namespace

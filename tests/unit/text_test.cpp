@@ -29,3 +29,15 @@ TEST(GbkText, PrefixLengthNeverCutsACharacter) {
   for (const Case c : {Case{0, 0}, Case{2, 2}, Case{3, 2}, Case{4, 4}, Case{5, 4}, Case{6, 6}, Case{99, 6}})
     EXPECT_EQ(gbk_prefix_length(text, c.max), c.expected) << "max " << c.max;
 }
+
+TEST(GbkText, SteppingByCharacterNeverFindsATrailByte) {
+  // "沒" is 0x9B 0x5D: its trail byte is "]". A lead byte at the very end stands alone.
+  const std::string text = "a沒]\x81";
+  EXPECT_EQ(gbk_char_length(text, 0), 1u);
+  EXPECT_EQ(gbk_char_length(text, 1), 2u);
+  EXPECT_EQ(gbk_char_length(text, 4), 1u);
+  EXPECT_EQ(gbk_find_char(text, ']'), 3u);
+  EXPECT_EQ(gbk_find_char(text, ']', 4), std::string::npos);
+  EXPECT_EQ(gbk_find_char("表\\", '\\'), 2u);  // 表 is 0xB1 0xED; the "\" after it is found
+  EXPECT_EQ(gbk_find_char("\x95\x5C", '\\'), std::string::npos);  // a character whose trail byte is "\"
+}

@@ -1,0 +1,36 @@
+#pragma once
+// One fixture for the tests of the download tasks against the engine's stand-in: the
+// real main window (nothing bound to it) holds the task list; every test starts with an
+// empty task_list, no rows and a fresh stand-in.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "downloads/download_tasks.h"
+
+using Cells = std::vector<std::string>;
+
+class TaskListFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  static int row_count();
+  static std::string cell(int row, int column);
+  static Cells cells(int row);
+  static int image(int row);
+  // A new empty folder, ending in "\".
+  static std::string fresh_folder();
+  // Delivers an event reporting `reported_handle` through the callback of task `via`.
+  static int deliver_as(int via, int reported_handle, int event, int value);
+  static void serve_messages_until(const std::function<bool()>& condition);
+
+
+ public:
+  // The task buttons' update as registered by this fixture: how often it ran, and where.
+  static inline int button_updates = 0;
+  static inline unsigned long button_update_thread = 0;
+};
