@@ -19,8 +19,8 @@ HWND clipboard_owner() {
 
 }  // namespace
 
-std::string get_clipboard_text() {
-  if (!OpenClipboard(clipboard_owner())) return "";
+std::optional<std::string> try_get_clipboard_text() {
+  if (!OpenClipboard(clipboard_owner())) return std::nullopt;
   std::string text;
   if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
@@ -32,18 +32,24 @@ std::string get_clipboard_text() {
   return text;
 }
 
-void set_clipboard_text(const std::string& text) {
+bool try_set_clipboard_text(const std::string& text) {
   const std::wstring wide = to_wide(text);
   const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (!memory) return;
+  if (!memory) return false;
   std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
   GlobalUnlock(memory);
   if (!OpenClipboard(clipboard_owner())) {
     GlobalFree(memory);
-    return;
+    return false;
   }
   EmptyClipboard();
-  if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);  // the clipboard owns it once set
+  const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  if (!placed) GlobalFree(memory);  // the clipboard owns it once set
   CloseClipboard();
+  return placed;
 }
+
+std::string get_clipboard_text() { return try_get_clipboard_text().value_or(""); }
+
+void set_clipboard_text(const std::string& text) { try_set_clipboard_text(text); }

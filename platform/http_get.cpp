@@ -37,6 +37,24 @@ bool crack_address(const std::wstring& address, Address& out) {
   return true;
 }
 
+// A request line cannot hold spaces or control characters, and a line break in the path
+// would end the request line and let the rest pass for headers of the caller's making:
+// those few are percent-encoded, everything else goes as given.
+std::wstring request_target(const std::wstring& object) {
+  static constexpr wchar_t HEX[] = L"0123456789ABCDEF";
+  std::wstring target;
+  for (const wchar_t c : object) {
+    if (c <= L' ' || c == 0x7F) {
+      target += L'%';
+      target += HEX[(c >> 4) & 0xF];
+      target += HEX[c & 0xF];
+    } else {
+      target += c;
+    }
+  }
+  return target;
+}
+
 void set_limit(HINTERNET handle, DWORD option, DWORD milliseconds) {
   InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
 }
@@ -65,7 +83,7 @@ ByteBuffer http_get_bytes(const std::string& address) {
   if (target.secure) flags |= INTERNET_FLAG_SECURE;
   const wchar_t* accept[] = {L"*/*", nullptr};
   const InternetHandle request(
-      HttpOpenRequestW(connection.get(), L"GET", target.object.c_str(), L"HTTP/1.0", nullptr, accept, flags, 0));
+      HttpOpenRequestW(connection.get(), L"GET", request_target(target.object).c_str(), L"HTTP/1.0", nullptr, accept, flags, 0));
   if (!request) return body;
   set_limit(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
   set_limit(request.get(), INTERNET_OPTION_SEND_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);

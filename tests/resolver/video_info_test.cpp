@@ -119,6 +119,7 @@ TEST(FetchVideoInfo, SendsTheRequestLineAndHeadersOfTheRequest) {
   write_file(log_path, std::string());
   fetch("3107734");
   fetch("a1-b_X.");  // no digits only: sent unchanged
+  fetch("31\r\nX:7");  // a line break cannot end the request line
   const ByteBuffer log = read_file(log_path);
   const std::string text(log.begin(), log.end());
   std::vector<std::vector<std::string>> requests(1);
@@ -128,9 +129,9 @@ TEST(FetchVideoInfo, SendsTheRequestLineAndHeadersOfTheRequest) {
     else requests.back().push_back(line);
   }
   requests.pop_back();
-  ASSERT_EQ(requests.size(), 2u) << text;
-  const char* ids[] = {"3107734", "a1-b_X."};
-  for (std::size_t i = 0; i < 2; ++i) {
+  ASSERT_EQ(requests.size(), 3u) << text;
+  const char* ids[] = {"3107734", "a1-b_X.", "31%0D%0AX:7"};
+  for (std::size_t i = 0; i < 3; ++i) {
     const std::vector<std::string>& request = requests[i];
     SCOPED_TRACE(text);
     EXPECT_EQ(request[0], std::string("GET /main/get-h-mv-info?json=true&videoId=") + ids[i] + " HTTP/1.0");
@@ -145,6 +146,7 @@ TEST(FetchVideoInfo, SendsTheRequestLineAndHeadersOfTheRequest) {
       EXPECT_NE(name, "If-None-Match") << "a cached copy was offered";
       EXPECT_NE(name, "Proxy-Connection");
       EXPECT_NE(name, "Proxy-Authorization");
+      EXPECT_NE(name, "X") << "a header made by the ID";
     }
   }
 }
