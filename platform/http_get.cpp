@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/internet_handle.h"
 #include "platform/text.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t USER_AGENT[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr DWORD READ_CHUNK = 16 * 1024;
@@ -59,48 +65,95 @@ void set_limit(HINTERNET handle, DWORD option, DWORD milliseconds) {
   InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
 }
 
-}  // namespace
-
-ByteBuffer http_get_bytes(const std::string& address) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HTTP_GET_DEADLINE_MS);
+// What the request thread and the waiting caller share. The caller may stop waiting and
+// go; the thread then finds `abandoned` set and ends at its next step.
+struct Transfer {
+  std::mutex mutex;
+  std::condition_variable finished_signal;
   ByteBuffer body;
-  Address target;
-  if (!crack_address(to_wide(address), target)) return body;
+  bool finished = false;
+  bool abandoned = false;
 
+  // Adds read bytes; false once the caller has gone.
+  bool append(const unsigned char* bytes, DWORD count) {
+    const std::lock_guard lock(mutex);
+    body.insert(body.end(), bytes, bytes + count);
+    return !abandoned;
+  }
+  void finish() {
+    {
+      const std::lock_guard lock(mutex);
+      finished = true;
+    }
+    finished_signal.notify_one();
+  }
+};
+
+void run_request(const Address& target, Clock::time_point read_deadline, Transfer& transfer) {
   const InternetHandle session(InternetOpenW(USER_AGENT, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-  if (!session) return body;
+  if (!session) return;
   set_limit(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, HTTP_GET_CONNECT_TIMEOUT_MS);
   set_limit(session.get(), INTERNET_OPTION_CONNECT_RETRIES, 1);
   set_limit(session.get(), INTERNET_OPTION_SEND_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
   set_limit(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
   const InternetHandle connection(
       InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return body;
+  if (!connection) return;
 
   // Always from the server, never into the cache; one request per connection.
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                 INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
   if (target.secure) flags |= INTERNET_FLAG_SECURE;
   const wchar_t* accept[] = {L"*/*", nullptr};
-  const InternetHandle request(
-      HttpOpenRequestW(connection.get(), L"GET", request_target(target.object).c_str(), L"HTTP/1.0", nullptr, accept, flags, 0));
-  if (!request) return body;
+  const InternetHandle request(HttpOpenRequestW(connection.get(), L"GET", request_target(target.object).c_str(),
+                                                L"HTTP/1.0", nullptr, accept, flags, 0));
+  if (!request) return;
+  // A request keeps its own limits: it takes none over from its session.
   set_limit(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
   set_limit(request.get(), INTERNET_OPTION_SEND_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
-  if (!HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return body;
+  if (!HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return;
 
   // Whatever the status, the body is the answer. A read asks only for what has arrived,
   // since InternetReadFile waits until its whole buffer is filled: a trickling server
   // would otherwise hold the thread far past the deadline.
   std::vector<unsigned char> chunk(READ_CHUNK);
-  while (body.size() < HTTP_GET_MAX_BODY_BYTES && std::chrono::steady_clock::now() < deadline) {
+  for (std::size_t total = 0; total < HTTP_GET_MAX_BODY_BYTES && Clock::now() < read_deadline;) {
     DWORD available = 0;
     if (!InternetQueryDataAvailable(request.get(), &available, 0, 0) || available == 0) break;
-    const DWORD wanted = static_cast<DWORD>(
-        std::min<std::size_t>({available, READ_CHUNK, HTTP_GET_MAX_BODY_BYTES - body.size()}));
+    const DWORD wanted =
+        static_cast<DWORD>(std::min<std::size_t>({available, READ_CHUNK, HTTP_GET_MAX_BODY_BYTES - total}));
     DWORD got = 0;
     if (!InternetReadFile(request.get(), chunk.data(), wanted, &got) || got == 0) break;
-    body.insert(body.end(), chunk.begin(), chunk.begin() + got);
+    total += got;
+    if (!transfer.append(chunk.data(), got)) break;
   }
-  return body;
+}
+
+}  // namespace
+
+// The request runs on a thread of its own while the caller waits for it, up to the hard
+// limit. Wine's WinINet was seen to leave the connect limit aside: a host that never
+// answers the connection attempt held the request for over two minutes, the system's own
+// connect retries. A thread still caught there when the caller gives up ends by itself
+// once the system gives up; it holds nothing of the caller's.
+ByteBuffer http_get_bytes(const std::string& address) {
+  const auto start = Clock::now();
+  Address target;
+  if (!crack_address(to_wide(address), target)) return {};
+
+  auto transfer = std::make_shared<Transfer>();
+  const auto read_deadline = start + std::chrono::milliseconds(HTTP_GET_READ_DEADLINE_MS);
+  try {
+    std::thread([target, read_deadline, transfer] {
+      run_request(target, read_deadline, *transfer);
+      transfer->finish();
+    }).detach();
+  } catch (const std::system_error&) {
+    return {};  // no thread to be had: a failed request
+  }
+  std::unique_lock lock(transfer->mutex);
+  transfer->finished_signal.wait_until(lock, start + std::chrono::milliseconds(HTTP_GET_GIVE_UP_MS),
+                                       [&] { return transfer->finished; });
+  transfer->abandoned = true;
+  return std::move(transfer->body);
 }

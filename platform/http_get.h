@@ -12,11 +12,14 @@
 inline constexpr std::size_t HTTP_GET_MAX_BODY_BYTES = 16u * 1024u * 1024u;
 
 // The limits that keep a dead, silent or trickling host from holding the calling thread:
-// the connect attempt, each wait for data, and the whole request from its start. No read
-// begins after the deadline and none waits longer than the receive limit, so a request
-// gives up after about 15 seconds at the most.
+// the connect attempt and each wait for data, a deadline after which no further read
+// begins, and the hard limit after which the caller stops waiting whatever the request is
+// doing. The deadline and the hard limit count from the call.
 inline constexpr unsigned HTTP_GET_CONNECT_TIMEOUT_MS = 5000;
 inline constexpr unsigned HTTP_GET_RECEIVE_TIMEOUT_MS = 5000;
-inline constexpr unsigned HTTP_GET_DEADLINE_MS = 10000;
+inline constexpr unsigned HTTP_GET_READ_DEADLINE_MS = 10000;
+inline constexpr unsigned HTTP_GET_GIVE_UP_MS = 15000;
 
+// Blocks the calling thread until the reply has been read, the request has failed or the
+// hard limit is reached; gives the bytes read by then.
 ByteBuffer http_get_bytes(const std::string& address);

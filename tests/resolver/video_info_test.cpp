@@ -171,3 +171,15 @@ TEST(NoListener, GivesFiveEmptyTexts) {
   EXPECT_EQ(fetch("3107734"), NOTHING);
   std::printf("[ figure ] refused connection: %.2f s\n", seconds_since(start));
 }
+
+// Run with a listener that leaves connection attempts unanswered, as a dead host does,
+// for 40 seconds: the lookup has given up long before the host comes to life.
+TEST(DeadHost, GivesFiveEmptyTextsBeforeTheHostComesToLife) {
+  ASSERT_EQ(environment("QS_API_LISTENING"), "dead") << "run with --dead-host";
+  const std::string alive_marker = environment("QS_DEAD_HOST_ALIVE");
+  ASSERT_FALSE(file_exists(alive_marker));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fetch("3107734"), NOTHING);
+  EXPECT_FALSE(file_exists(alive_marker)) << "the lookup waited for the host";
+  std::printf("[ figure ] unanswered connection attempt: gave up after %.1f s\n", seconds_since(start));
+}
