@@ -4,6 +4,8 @@
 // check reads them back (new_download_start.cpp).
 #include "downloads/new_download_window.h"
 
+#include <span>
+
 #include "downloads/size_time_texts.h"
 #include "platform/disk_space.h"
 #include "platform/folders.h"
@@ -74,8 +76,11 @@ int32_t check_file_name(std::string& file_name, UnitRef status_label) {
   return 1;
 }
 
+// A disk-space caption of "输入路径！", or none at all, does not stop the form.
 int32_t check_form() {
-  return unit_text(part(units::DISK_SPACE_LABEL)) != INVALID_PATH && unit_text(part(units::STATUS_LABEL)).empty();
+  const bool passes =
+      unit_text(part(units::DISK_SPACE_LABEL)) != INVALID_PATH && unit_text(part(units::STATUS_LABEL)).empty();
+  return passes ? 1 : 0;
 }
 
 // The drive step: the sizes of the first fixed drive the path begins with, in either case

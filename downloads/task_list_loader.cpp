@@ -4,6 +4,8 @@
 #include "downloads/task_rows.h"
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/list_redraw.h"
+#include "resources/main_window_design.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ bool load_or_save_task_list(int32_t mode) {
   ensure_data_folders();
   {
     const IniFileSnapshot file(TASK_LIST_FILE);
+    const ListRedrawPause one_redraw(unit(main_window, main_window_units::TASK_LIST));
     const int32_t count = saved_task_count(file.index());
     for (int32_t i = 1; i <= count; ++i) {
       DownloadTask& task = task_list->append();

@@ -58,8 +58,9 @@ bool ScriptedJson::json_parse(const std::string& text) {
 std::string ScriptedJson::json_to_text() { return engine.eval_text("JSON.stringify(" + var_name + ")"); }
 
 std::string ScriptedJson::json_get_text(const std::string& path, bool as_json) {
-  const std::string read = member_target_leading_index(var_name, path);
-  return engine.eval_text(as_json ? "JSON.stringify(" + read + ")" : read);
+  const std::optional<std::string> read = member_target_leading_index(var_name, path);
+  if (!read) return {};
+  return engine.eval_text(as_json ? "JSON.stringify(" + *read + ")" : *read);
 }
 
 std::string ScriptedJson::value_text(const std::string& value, bool as_expression) {

@@ -9,6 +9,7 @@
 // Documents live on the thread that made them. Each one (a copy too) adds one COM
 // initialisation on that thread while it lives.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ class ScriptedJson {
   void json_destroy();
   // A new document with its own engine, holding the value whose JSON text source gives
   // for stringify_text; shared by the two sub-document reads.
-  static std::unique_ptr<ScriptedJson> document_from(ScriptedJson& source, const std::string& stringify_text);
+  // No stringify_text: the path was not one, and the new document holds null.
+  static std::unique_ptr<ScriptedJson> document_from(ScriptedJson& source,
+                                                     const std::optional<std::string>& stringify_text);
   // A value for a script text: a string literal, or the caller's expression unchanged.
   static std::string value_text(const std::string& value, bool as_expression);
 };

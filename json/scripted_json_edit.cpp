@@ -33,46 +33,58 @@ int count_from(double number) {
 
 }  // namespace
 
+// Every operation with a path builds its target first; a path that is not one runs
+// nothing and gives the operation's empty result ("", 0, false, or no change).
+
 void ScriptedJson::json_set_property(const std::string& path, const std::string& value, bool as_expression) {
-  const std::string target = member_target(var_name, path);
+  const std::optional<std::string> target = member_target(var_name, path);
+  if (!target) return;
   if (as_expression)
-    engine.eval(target + "= eval(" + (value.empty() ? std::string("{}") : value) + ")");
+    engine.eval(*target + "= eval(" + (value.empty() ? std::string("{}") : value) + ")");
   else
-    engine.eval(target + "=" + script_string_literal(value));
+    engine.eval(*target + "=" + script_string_literal(value));
 }
 
+// The expression is the caller's to give, and runs as such; only the path is checked.
 void ScriptedJson::json_set_property_expr(const std::string& path, const std::string& expression) {
-  engine.eval(member_target(var_name, path) + "= eval(" + expression + ")");
+  if (const auto target = member_target(var_name, path)) engine.eval(*target + "= eval(" + expression + ")");
 }
 
 void ScriptedJson::json_set_number(const std::string& path, double number) {
-  engine.eval(member_target(var_name, path) + "=" + script_number(number));
+  if (const auto target = member_target(var_name, path)) engine.eval(*target + "=" + script_number(number));
 }
 
 double ScriptedJson::json_get_number(const std::string& path) {
-  return engine.eval_number(member_target(var_name, path));
+  const auto target = member_target(var_name, path);
+  return target ? engine.eval_number(*target) : 0;
 }
 
 std::string ScriptedJson::json_get_property_json(const std::string& path) {
-  return engine.eval_text("JSON.stringify(" + member_target(var_name, path) + ")");
+  const auto target = member_target(var_name, path);
+  return target ? engine.eval_text("JSON.stringify(" + *target + ")") : std::string();
 }
 
 bool ScriptedJson::json_has(const std::string& path) {
-  return engine.eval_truth(member_target(var_name, path) + " !=null");
+  const auto target = member_target(var_name, path);
+  return target && engine.eval_truth(*target + " !=null");
 }
 
 int ScriptedJson::json_count(const std::string& path) {
-  return count_from(engine.eval_number("get__count(" + optional_path_target_leading_index(var_name, path) + ")"));
+  const auto target = optional_path_target_leading_index(var_name, path);
+  return target ? count_from(engine.eval_number("get__count(" + *target + ")")) : 0;
 }
 
 void ScriptedJson::json_append(const std::string& value, const std::string& path, bool as_expression) {
-  const std::string target = optional_path_target(var_name, path);
-  engine.eval("if (Object.prototype.toString.call(" + target + ") != \"[object Array]\") " + target +
-              "=new Array(); " + target + ".push(" + value_text(value, as_expression) + ")");
+  const auto target = optional_path_target(var_name, path);
+  if (!target) return;
+  engine.eval("if (Object.prototype.toString.call(" + *target + ") != \"[object Array]\") " + *target +
+              "=new Array(); " + *target + ".push(" + value_text(value, as_expression) + ")");
 }
 
 std::string ScriptedJson::json_get_member_text(int index, const std::string& path, bool as_json) {
-  const std::string element = optional_path_target(var_name, path) + "[" + index_text(index) + "]";
+  const auto target = optional_path_target(var_name, path);
+  if (!target) return {};
+  const std::string element = *target + "[" + index_text(index) + "]";
   return engine.eval_text(as_json ? "JSON.stringify(" + element + ")" : element);
 }
 
@@ -95,34 +107,45 @@ void ScriptedJson::json_reset(int type) {
     engine.eval("var " + var_name + "=new Array()");
 }
 
-std::unique_ptr<ScriptedJson> ScriptedJson::document_from(ScriptedJson& source, const std::string& stringify_text) {
+// With no target the source is not asked: the new document parses "" and holds null,
+// as for an absent member.
+std::unique_ptr<ScriptedJson> ScriptedJson::document_from(ScriptedJson& source,
+                                                          const std::optional<std::string>& stringify_text) {
   auto fresh = std::make_unique<ScriptedJson>();
-  fresh->json_parse(source.engine.eval_text(stringify_text));
+  fresh->json_parse(stringify_text ? source.engine.eval_text(*stringify_text) : std::string());
   // The copy takes over: once the new document goes, it holds the only engine reference.
   return fresh->json_copy();
 }
 
 std::unique_ptr<ScriptedJson> ScriptedJson::json_get_object(const std::string& path) {
-  return document_from(*this, "JSON.stringify(" + member_target_leading_index(var_name, path) + ")");
+  const auto target = member_target_leading_index(var_name, path);
+  return document_from(*this, target ? std::optional("JSON.stringify(" + *target + ")") : std::nullopt);
 }
 
 std::unique_ptr<ScriptedJson> ScriptedJson::json_get_member_object(int index, const std::string& path) {
-  return document_from(*this,
-                       "JSON.stringify(" + optional_path_target(var_name, path) + "[" + index_text(index) + "])");
+  const auto target = optional_path_target(var_name, path);
+  return document_from(
+      *this, target ? std::optional("JSON.stringify(" + *target + "[" + index_text(index) + "])") : std::nullopt);
 }
 
 int ScriptedJson::json_get_property_names(std::vector<std::string>& names, const std::string& path) {
-  const std::string joined = engine.eval_text("var ary=''; for (var key in " + optional_path_target(var_name, path) +
-                                              ") {ary=ary+ key+','; }");
+  const auto target = optional_path_target(var_name, path);
+  if (!target) {
+    names.clear();
+    return 0;
+  }
+  const std::string joined = engine.eval_text("var ary=''; for (var key in " + *target + ") {ary=ary+ key+','; }");
   engine.eval("ary=null");
   names = split_names(joined);
   return static_cast<int>(names.size());
 }
 
+// A path that is not one reads as a failed evaluation does: JSON_TYPE_OTHER.
 int ScriptedJson::json_get_type(const std::string& path) {
-  const std::string target = optional_path_target(var_name, path);
-  if (engine.eval_truth(target + "==null")) return JSON_TYPE_NULL;
-  const std::string type = engine.eval_text("typeof (" + target + ")");
+  const auto target = optional_path_target(var_name, path);
+  if (!target) return JSON_TYPE_OTHER;
+  if (engine.eval_truth(*target + "==null")) return JSON_TYPE_NULL;
+  const std::string type = engine.eval_text("typeof (" + *target + ")");
   if (type == "string") return JSON_TYPE_STRING;
   if (type == "number") return JSON_TYPE_NUMBER;
   if (type != "object") return JSON_TYPE_OTHER;

@@ -7,9 +7,11 @@
 #include <commctrl.h>
 
 #include <cstring>
+#include <optional>
 
 #include "platform/runtime.h"
 #include "platform/text.h"
+#include "platform/thread_windows.h"
 #include "platform/ui_thread_call.h"
 #include "platform/window_internal.h"
 
@@ -202,16 +204,6 @@ bool pump_one_message() {
   return true;
 }
 
-std::vector<HWND> disable_other_windows(HWND except) {
-  std::vector<HWND> disabled;
-  for (const auto& window : loaded_windows())
-    if (window->hwnd != except && IsWindowEnabled(window->hwnd)) {
-      EnableWindow(window->hwnd, FALSE);
-      disabled.push_back(window->hwnd);
-    }
-  return disabled;
-}
-
 }  // namespace
 
 LoadedUnit::~LoadedUnit() {
@@ -275,16 +267,14 @@ bool load_window(const WindowDesign& design, bool modal, const WindowDesign* own
   }
   const HWND hwnd = window.hwnd;
   create_units(window);
-  const std::vector<HWND> disabled = modal ? disable_other_windows(hwnd) : std::vector<HWND>{};
+  std::optional<ThreadWindowsDisabled> others;
+  if (modal) others.emplace(hwnd);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   raise_event(window, "", UnitEvent::window_created);
   if (modal) {
     while (IsWindow(hwnd) && pump_one_message()) {
     }
-    for (HWND other : disabled)
-      if (IsWindow(other)) EnableWindow(other, TRUE);
-    if (!disabled.empty() && IsWindow(disabled.front())) SetActiveWindow(disabled.front());
   }
   return true;
 }

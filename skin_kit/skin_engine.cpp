@@ -7,13 +7,12 @@
 #include <commctrl.h>
 
 #include "skin_kit/skin_state.h"
+#include "skin_kit/window_table.h"
 
 SkinResources active;
 
 namespace {
 
-constexpr wchar_t PROC_PROPERTY[] = L"SkinKit.Proc";
-constexpr wchar_t BUTTON_PROPERTY[] = L"SkinKit.Button";  // 1: owner-drawn by the kit, 2: and default
 HHOOK hook;
 DWORD hook_thread;
 
@@ -48,17 +47,25 @@ bool is_framed_window(HWND hwnd) {
   return !(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION;
 }
 
-WNDPROC original_procedure(HWND hwnd) { return reinterpret_cast<WNDPROC>(GetPropW(hwnd, PROC_PROPERTY)); }
+TakenButton taken_button(HWND hwnd) {
+  const WindowRecord* record = find_window_record(hwnd);
+  return record ? record->button : TakenButton::none;
+}
+
+TakenButton button_kind(LONG style) {
+  return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? TakenButton::default_button : TakenButton::plain;
+}
 
 LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Push buttons become owner-drawn, so every state change reaches the kit's drawing; the
 // default flag is kept aside for the dialog manager.
+// Only a subclassed button is taken over: its record keeps the default flag.
 void take_over_button(HWND hwnd) {
+  WindowRecord* record = find_window_record(hwnd);
   const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
-  if (GetPropW(hwnd, BUTTON_PROPERTY) || !is_push_button_style(style)) return;
-  const bool is_default = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-  SetPropW(hwnd, BUTTON_PROPERTY, reinterpret_cast<HANDLE>(is_default ? 2 : 1));
+  if (!record || record->button != TakenButton::none || !is_push_button_style(style)) return;
+  record->button = button_kind(style);
   SetWindowLongW(hwnd, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_OWNERDRAW);
 }
 
@@ -82,20 +89,23 @@ void apply_skin(HWND hwnd) {
 }
 
 void subclass(HWND hwnd) {
-  if (original_procedure(hwnd)) return;
+  if (find_window_record(hwnd)) return;
   const LONG_PTR previous = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
   if (!previous) return;
-  SetPropW(hwnd, PROC_PROPERTY, reinterpret_cast<HANDLE>(previous));
+  WindowRecord* record = add_window_record(hwnd);
+  if (!record) return;
+  record->previous = reinterpret_cast<WNDPROC>(previous);
   SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(skin_procedure));
 }
 
+// Gives a window its own procedure back when nothing has subclassed it after the kit;
+// its record goes either way, so a later handle of the same value starts afresh.
 void release(HWND hwnd) {
-  WNDPROC previous = original_procedure(hwnd);
-  if (!previous) return;
-  if (GetWindowLongPtrW(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(skin_procedure)) {
-    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    RemovePropW(hwnd, PROC_PROPERTY);
-  }
+  const WindowRecord* record = find_window_record(hwnd);
+  if (!record) return;
+  if (GetWindowLongPtrW(hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(skin_procedure))
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record->previous));
+  remove_window_record(hwnd);
 }
 
 LRESULT control_colour(HDC dc, SkinColour text, SkinColour back) {
@@ -133,7 +143,7 @@ bool answer_drawing(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESU
     }
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-      if (item.CtlType != ODT_BUTTON || !GetPropW(item.hwndItem, BUTTON_PROPERTY)) return false;
+      if (item.CtlType != ODT_BUTTON || taken_button(item.hwndItem) == TakenButton::none) return false;
       draw_push_button(item);
       result = TRUE;
       return true;
@@ -159,11 +169,14 @@ bool answer_drawing(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESU
 }
 
 LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  WNDPROC previous = original_procedure(hwnd);
-  if (!previous) return DefWindowProcW(hwnd, message, wparam, lparam);
+  WindowRecord* record = find_window_record(hwnd);
+  if (!record) return DefWindowProcW(hwnd, message, wparam, lparam);
+  const WNDPROC previous = record->previous;
   const bool skinned = active.font != nullptr;
   if (LRESULT result = 0; skinned && answer_drawing(hwnd, message, wparam, lparam, result)) return result;
-  const HANDLE taken_button = GetPropW(hwnd, BUTTON_PROPERTY);
+  // The drawing may have run other windows' code; the record is looked up again.
+  record = find_window_record(hwnd);
+  const TakenButton button = record ? record->button : TakenButton::none;
   switch (message) {
     case WM_SETFONT:
       if (skinned && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) wparam = reinterpret_cast<WPARAM>(active.font);
@@ -171,15 +184,14 @@ LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     case BM_SETSTYLE:
       // The dialog manager moves the default flag between buttons: keep it aside and
       // the button owner-drawn.
-      if (taken_button && is_push_button_style(static_cast<LONG>(wparam))) {
-        SetPropW(hwnd, BUTTON_PROPERTY, reinterpret_cast<HANDLE>((wparam & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 2 : 1));
+      if (button != TakenButton::none && is_push_button_style(static_cast<LONG>(wparam))) {
+        record->button = button_kind(static_cast<LONG>(wparam));
         wparam = (wparam & ~BS_TYPEMASK) | BS_OWNERDRAW;
       }
       break;
     case WM_GETDLGCODE:
-      if (taken_button)
-        return DLGC_BUTTON |
-               (reinterpret_cast<UINT_PTR>(taken_button) == 2 ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      if (button != TakenButton::none)
+        return DLGC_BUTTON | (button == TakenButton::default_button ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
       break;
     case WM_CREATE: {
       const LRESULT result = CallWindowProcW(previous, hwnd, message, wparam, lparam);
@@ -187,10 +199,9 @@ LRESULT CALLBACK skin_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
       return result;
     }
     case WM_NCDESTROY:
+      // The last message: the record goes, and the window's own procedure ends it.
       release(hwnd);
-      RemovePropW(hwnd, BUTTON_PROPERTY);
-      RemovePropW(hwnd, PROC_PROPERTY);
-      break;
+      return CallWindowProcW(previous, hwnd, message, wparam, lparam);
     default:
       break;
   }

@@ -1,6 +1,7 @@
 #include "tests/downloads/task_list_fixture.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 
@@ -57,7 +58,9 @@ std::string TaskListFixture::fresh_folder() {
   static std::atomic<int> counter{0};
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
-  const std::string folder = to_gbk(temp) + "qs-tasks-" + std::to_string(GetCurrentProcessId()) + "-" +
+  LARGE_INTEGER now;  // process ids come again from run to run; the clock does not
+  QueryPerformanceCounter(&now);
+  const std::string folder = to_gbk(temp) + "qs-tasks-" + std::to_string(now.QuadPart) + "-" +
                              std::to_string(++counter) + "-下载";
   create_directory(folder);
   return folder + "\\";
@@ -77,4 +80,30 @@ void TaskListFixture::serve_messages_until(const std::function<bool()>& conditio
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
   EXPECT_TRUE(condition());
+}
+
+void TaskListFixture::select_row(int row) {
+  HWND window = reinterpret_cast<HWND>(window_handle_of(main_window));
+  HWND list_view = FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr);
+  LVITEMW item{};
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = 0;
+  SendMessageW(list_view, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+  if (row < 0) return;
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageW(list_view, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+std::vector<bool> TaskListFixture::enabled_buttons() {
+  namespace units = main_window_units;
+  std::vector<bool> enabled;
+  for (const char* name : {units::START_BUTTON, units::PAUSE_BUTTON, units::DELETE_BUTTON, units::FOLDER_BUTTON})
+    enabled.push_back(!unit_disabled(unit(main_window, name)));
+  return enabled;
+}
+
+void TaskListFixture::set_counters(int task_index, int32_t bytes_present, int32_t bytes_since_last) {
+  fake_engine::StartedTask& task = fake_engine::tasks().at(download_task_handle(task_list->at(task_index).download));
+  task.bytes_present = bytes_present;
+  task.bytes_since_last = bytes_since_last;
 }

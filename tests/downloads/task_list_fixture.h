@@ -27,6 +27,12 @@ class TaskListFixture : public ::testing::Test {
   // Delivers an event reporting `reported_handle` through the callback of task `via`.
   static int deliver_as(int via, int reported_handle, int event, int value);
   static void serve_messages_until(const std::function<bool()>& condition);
+  // Selects the row as a click would (-1: none), without raising the click event.
+  static void select_row(int row);
+  // Whether each of the start, pause, delete and folder buttons is enabled.
+  static std::vector<bool> enabled_buttons();
+  // Sets the task's counters in the engine's stand-in.
+  static void set_counters(int task_index, int32_t bytes_present, int32_t bytes_since_last);
 
 
  public:

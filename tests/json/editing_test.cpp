@@ -235,4 +235,39 @@ TEST(JsonEditing, SubDocumentsAreSeparate) {
   EXPECT_EQ(sub->json_get_text("list[1]"), "2") << "a sub-document outlives its source";
 }
 
+// Member names come from the reply; given back as paths they must stay data. Any
+// operation that ran one as script would set the global "pwned".
+TEST(JsonEditing, PathsThatAreCodeRunNothing) {
+  auto doc = document_of(R"({"x;pwned=1;//":1,"a":{"b":2},"x":{"y":3}})");
+  std::vector<std::string> names;
+  ASSERT_EQ(doc->json_get_property_names(names), 3);
+  ASSERT_EQ(names[0], "x;pwned=1;//");
+  const std::string before = doc->json_to_text();
+  const std::string paths[] = {names[0], "a.b;pwned=1", "a[pwned=1]", "a);pwned=(1", "[0];pwned=1",
+                               "a.b\r\npwned=1", "x.y=pwned=1", "a\x81;pwned=1"};
+  for (const std::string& path : paths) {
+    doc->json_set_property(path, "v");
+    doc->json_set_property(path, "{}", true);
+    doc->json_set_property_expr(path, "1");
+    doc->json_set_number(path, 1);
+    doc->json_append("v", path);
+    EXPECT_EQ(doc->json_get_text(path), "") << path;
+    EXPECT_EQ(doc->json_get_text(path, true), "") << path;
+    EXPECT_EQ(doc->json_get_number(path), 0) << path;
+    EXPECT_EQ(doc->json_get_property_json(path), "") << path;
+    EXPECT_FALSE(doc->json_has(path)) << path;
+    EXPECT_EQ(doc->json_count(path), 0) << path;
+    EXPECT_EQ(doc->json_get_member_text(0, path), "") << path;
+    EXPECT_EQ(doc->json_get_object(path)->json_to_text(), "null") << path;
+    EXPECT_EQ(doc->json_get_member_object(0, path)->json_to_text(), "null") << path;
+    EXPECT_EQ(doc->json_get_property_names(names, path), 0) << path;
+    EXPECT_EQ(doc->json_get_type(path), JSON_TYPE_OTHER) << path;
+    EXPECT_EQ(doc->engine.eval_text("typeof pwned"), "undefined") << path;
+  }
+  EXPECT_EQ(doc->json_to_text(), before);
+  // The expression of json_set_property_expr is the caller's own and still runs.
+  doc->json_set_property_expr("a.b", "[4,5]");
+  EXPECT_EQ(doc->json_get_property_json("a.b"), "[4,5]");
+}
+
 }  // namespace

@@ -140,16 +140,53 @@ TEST(ScriptText, StringLiteralsArePureAscii) {
   for (const Case& c : cases) EXPECT_EQ(script_string_literal(c.text), c.literal) << c.text;
 }
 
+TEST(ScriptText, PathGrammar) {
+  struct Case {
+    const char* path;
+    bool as_member, with_leading_index;
+  };
+  const Case cases[] = {
+      {"videoInfo.coreVideoInfo.videoUrlModels[1].videoUrl", true, true},
+      {"a_$9.B", true, true},
+      {"歌曲.名称[0][12]", true, true},
+      {"沒.乗", true, true},  // GBK characters whose second byte is "]" and "\"
+      {"[0].a", false, true},
+      {"[0][1]", false, true},
+      {"", false, false},
+      {"a.", false, false},
+      {".a", false, false},
+      {"a..b", false, false},
+      {"a[]", false, false},
+      {"a[1", false, false},
+      {"a[-1]", false, false},
+      {"a[1]b", false, false},
+      {"a.[0]", false, false},
+      {"a b", false, false},
+      {"x;pwned=1;//", false, false},
+      {"a[pwned=1]", false, false},
+      {"a['b']", false, false},
+      {"a\\u0041", false, false},
+      {"a\x81;pwned=1", false, false},  // a lead byte before ";" is no character
+      {"a\x81", false, false},
+      {"a\x81\x7f", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_json_path(c.path, false), c.as_member) << c.path;
+    EXPECT_EQ(is_json_path(c.path, true), c.with_leading_index) << c.path;
+  }
+}
+
 TEST(ScriptText, TargetsAndNumbers) {
   EXPECT_EQ(member_target("da", "a.b"), "da.a.b");
-  EXPECT_EQ(member_target("da", "[0]"), "da.[0]");
-  EXPECT_EQ(member_target("da", ""), "da.");
+  EXPECT_EQ(member_target("da", "[0]"), std::nullopt);
+  EXPECT_EQ(member_target("da", ""), std::nullopt);
   EXPECT_EQ(member_target_leading_index("da", "[0].a"), "da[0].a");
-  EXPECT_EQ(member_target_leading_index("da", ""), "da.");
+  EXPECT_EQ(member_target_leading_index("da", ""), std::nullopt);
   EXPECT_EQ(optional_path_target("da", ""), "da");
-  EXPECT_EQ(optional_path_target("da", "[1]"), "da.[1]");
+  EXPECT_EQ(optional_path_target("da", "[1]"), std::nullopt);
   EXPECT_EQ(optional_path_target_leading_index("da", "[1]"), "da[1]");
   EXPECT_EQ(optional_path_target_leading_index("da", ""), "da");
+  EXPECT_EQ(optional_path_target_leading_index("da", "a);pwned=1;("), std::nullopt);
   const std::pair<double, const char*> numbers[] = {
       {0.5, "0.5"}, {3, "3"}, {-12.25, "-12.25"}, {1.23456789012345678, "1.234567890123"}, {1e20, "1e+20"}};
   for (const auto& [number, text] : numbers) EXPECT_EQ(script_number(number), text);

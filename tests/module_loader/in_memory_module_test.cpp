@@ -92,17 +92,42 @@ TEST_F(ModuleTest, EntryPointAnsweringZeroFailsTheLoad) {
   EXPECT_EQ(provider().reasons(), (std::vector<int>{1, 0}));
 }
 
-TEST_F(ModuleTest, FreeWithUnrecognisedHeadersKeepsTheImage) {
+TEST_F(ModuleTest, HeadersChangedAfterTheLoadAreReadOnlyInsideTheBlockAndTheFreeStillReleasesIt) {
+  // The image's own code may write its headers; what it wrote decides only whether the
+  // lookups find anything and whether the detach call is made.
+  const std::span<const unsigned char> file = FIXTURE_DLL_IMAGE_BYTES();
+  const std::int32_t nt = nt_offset(file);
+  struct Case {
+    const char* name;
+    std::int32_t offset, value;
+    bool headers_recognised;
+  };
+  const Case cases[] = {
+      {"e_magic", 0, 0x5959, false},
+      {"e_lfanew past the block", 60, 0x7FFF0000, false},
+      {"e_lfanew negative", 60, -0x100, false},
+      {"PE signature", nt, 0x4559, false},
+      {"export directory past the block", nt + 120, 0x7FFF0000, true},
+  };
+  for (const Case& c : cases) {
+    provider().reset();
+    ASSERT_TRUE(module->module_load(file)) << c.name;
+    const std::uint32_t base = module->base;
+    std::memcpy(reinterpret_cast<unsigned char*>(base + c.offset), &c.value, 4);
+    EXPECT_EQ(module->module_get_proc_address("fixture_add"), 0u) << c.name;
+    EXPECT_EQ(module->module_get_proc_address("1"), 0u) << c.name;
+    EXPECT_TRUE(module->module_free()) << c.name;
+    EXPECT_EQ(module->base, 0u) << c.name;
+    EXPECT_FALSE(is_image_block(base)) << c.name;
+    EXPECT_EQ(provider().reasons(), c.headers_recognised ? (std::vector<int>{1, 0}) : std::vector<int>{1}) << c.name;
+  }
+}
+
+TEST_F(ModuleTest, EntryAddressIsZeroWhenTheNtHeadersLieOutsideTheBlock) {
   ASSERT_TRUE(module->module_load(FIXTURE_DLL_IMAGE_BYTES()));
-  auto* magic = reinterpret_cast<unsigned char*>(module->base);
-  const std::uint32_t base = module->base;
-  magic[0] = 'X';
-  EXPECT_FALSE(module->module_free());
-  EXPECT_EQ(module->base, base);
-  EXPECT_EQ(provider().reasons(), std::vector<int>{1});
-  magic[0] = 'M';
-  EXPECT_TRUE(module->module_free());
-  EXPECT_EQ(provider().reasons(), (std::vector<int>{1, 0}));
+  const std::int32_t far = 0x7FFF0000;
+  std::memcpy(reinterpret_cast<unsigned char*>(module->base + 60), &far, 4);
+  EXPECT_EQ(module->module_get_entry_address(), 0u);
 }
 
 TEST_F(ModuleTest, DestroyLeavesTheImageMappedAndCallable) {

@@ -27,12 +27,6 @@ class OccupiedRange {
   void* block_;
 };
 
-std::uint32_t block_size(std::uint32_t base) {
-  MEMORY_BASIC_INFORMATION info{};
-  VirtualQuery(reinterpret_cast<void*>(base), &info, sizeof info);
-  return info.RegionSize;
-}
-
 Bytes pattern(std::size_t length, unsigned char seed) {
   Bytes bytes(length);
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(seed + i * 7);
@@ -244,6 +238,87 @@ TEST(MapPeImage, RelocationWalkAppliesHighLowEntriesAndEndsOnDamagedBlocks) {
     EXPECT_EQ(get_int32({at(base, 0), 0x3000}, 0x1010), expected) << c.name;
     release_image_memory(base);
   }
+}
+
+namespace {
+
+// An image whose one copied section (or relocation) lands on its own headers, taken
+// as the lookups and the free read them after the mapping.
+Bytes int32_bytes(std::int32_t value) {
+  Bytes bytes;
+  put_int32(bytes, 0, value);
+  return bytes;
+}
+
+Bytes header_rewriting_image(std::int32_t address, const Bytes& raw) {
+  PeBuilder builder;
+  builder.sections = {{static_cast<std::int32_t>(raw.size()), address, static_cast<std::int32_t>(raw.size()), 0x400, raw}};
+  return builder.build();
+}
+
+// Export directory entry 0 (at NT headers + 120) pointing past the block, and the
+// section's own header (at NT headers + 248) claiming a size far beyond SizeOfImage,
+// so that a size taken from the mapped section table would let the read through.
+Bytes export_directory_past_the_block() {
+  const std::int32_t from = 64 + 120, to = 64 + 248 + 40;
+  Bytes raw(static_cast<std::size_t>(to - from), 0);
+  put_int32(raw, 0, 0x20000);
+  put_int32(raw, 4, 0x100);
+  put_int32(raw, 248 - 120 + 8, 0x40000);
+  put_int32(raw, 248 - 120 + 12, from);
+  put_int32(raw, 248 - 120 + 16, to - from);
+  put_int32(raw, 248 - 120 + 20, 0x400);
+  return header_rewriting_image(from, raw);
+}
+
+// A relocation block at address 1 whose HIGHLOW entry at offset 0x3B adds the load
+// delta to e_lfanew.
+Bytes relocation_patching_e_lfanew() {
+  const Bytes blocks = concat({block(1, 10, {0x303B}), block(0, 0, {})});
+  PeBuilder builder;
+  builder.relocation_rva = 0x1000;
+  builder.relocation_size = static_cast<std::int32_t>(blocks.size());
+  builder.size_of_image = 0x2000;
+  builder.sections = {{static_cast<std::int32_t>(blocks.size()), 0x1000, static_cast<std::int32_t>(blocks.size()), 0x400, blocks}};
+  return builder.build();
+}
+
+}  // namespace
+
+TEST(MapPeImage, SectionsAndRelocationsThatWouldRewriteTheHeadersAreRefused) {
+  OccupiedRange preferred(0x10000000, 0x10000);  // the relocation case must land away
+  ASSERT_TRUE(preferred.held());
+  struct Case {
+    const char* name;
+    Bytes image;
+  };
+  const Case cases[] = {
+      {"section at 0x3C over e_lfanew", header_rewriting_image(0x3C, int32_bytes(0x7FFF0000))},
+      {"section over NumberOfSections", header_rewriting_image(64 + 6, {0xFF, 0x7F})},
+      {"section over the export directory, sized beyond SizeOfImage", export_directory_past_the_block()},
+      {"section over the PE signature", header_rewriting_image(64, {'X', 'X', 0, 0})},
+      {"section ending on the section table's last byte", header_rewriting_image(64 + 248 + 39, {0})},
+      {"relocation at address 1, offset 0x3B, onto e_lfanew", relocation_patching_e_lfanew()},
+  };
+  for (const Case& c : cases) {
+    const int blocks_before = count_image_blocks();
+    InMemoryModule* module = new_module();
+    EXPECT_FALSE(module->module_load(c.image)) << c.name;
+    if (module->base) {  // what a wrongly accepted image then does
+      const std::uint32_t base = module->base, size = block_size(base);
+      for (const char* name : {"x", "1"}) {
+        const std::uint32_t address = module->module_get_proc_address(name);
+        EXPECT_TRUE(address == 0 || (address >= base && address < base + size)) << c.name;
+      }
+      EXPECT_TRUE(module->module_free()) << c.name;
+    }
+    delete_module(module);
+    EXPECT_EQ(count_image_blocks(), blocks_before) << c.name;
+  }
+  // A section right after the section table is the ordinary case.
+  const std::uint32_t base = map_pe_image(header_rewriting_image(64 + 248 + 40, {1, 2, 3, 4}), nullptr, 0);
+  EXPECT_NE(base, 0u);
+  if (base) release_image_memory(base);
 }
 
 TEST(MapPeImage, RelocationsRunAlsoAtThePreferredBase) {

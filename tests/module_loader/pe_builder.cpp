@@ -98,6 +98,12 @@ bool is_image_block(std::uint32_t address) {
          info.AllocationProtect == PAGE_EXECUTE_READWRITE;
 }
 
+std::uint32_t block_size(std::uint32_t base) {
+  MEMORY_BASIC_INFORMATION info{};
+  VirtualQuery(reinterpret_cast<void*>(base), &info, sizeof info);
+  return info.RegionSize;
+}
+
 Provider::Provider() {
   HMODULE library = LoadLibraryW(L"fixture_provider.dll");
   entry_count = reinterpret_cast<int (*)()>(GetProcAddress(library, "provider_entry_count"));

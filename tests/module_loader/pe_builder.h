@@ -60,6 +60,8 @@ int count_image_blocks();
 // True when a block of that kind begins at the address. (A released block may read as
 // reserved afterwards: Wine keeps some ranges reserved for itself.)
 bool is_image_block(std::uint32_t address);
+// Size of the region that begins at a block's address.
+std::uint32_t block_size(std::uint32_t base);
 
 // The provider DLL, loaded by the system loader, and its record of entry calls.
 struct Provider {

@@ -88,27 +88,40 @@ TEST(ProgramStart, UsagePromptShowsTheUsageTextWithYesAndNoKeptOnTop) {
   }));
   EXPECT_EQ(prompt.buttons(), (std::vector<int>{IDYES, IDNO}));
   EXPECT_TRUE(prompt.topmost());
-  // No owner window, and the main window cannot be used while the prompt shows.
+  // No owner window, and the main window, shown beneath it, cannot be used meanwhile.
   EXPECT_EQ(GetWindow(prompt.handle(), GW_OWNER), nullptr);
-  if (const auto main_window = app.find_window(MAIN_CAPTION)) {
-    EXPECT_FALSE(main_window->enabled());
-  }
+  const auto main_window = app.find_window(MAIN_CAPTION);
+  ASSERT_TRUE(main_window.has_value()) << "the main window is created before the prompt";
+  EXPECT_TRUE(main_window->visible());
+  EXPECT_FALSE(main_window->enabled());
   save_screenshot(screenshot_path());
 }
 
 // Yes opens the service's music-video home page through the shell; No opens nothing. The
 // Yes case also proves that the recorder sees what the program opens.
 TEST(ProgramStart, UsagePromptOpensTheHomePageOnlyOnYes) {
-  struct Case { int answer; std::optional<std::string> opened; };
-  for (const Case& c : {Case{IDYES, std::string(SERVICE_HOME_URL)}, Case{IDNO, std::nullopt}}) {
+  {
     const ProgramFolder folder = ProgramFolder::for_current_test();
     const WebPageRecorder browser(folder.file_path("opened.txt"));
     const ProgramUnderTest app = ProgramUnderTest::start(folder);
-    answer_prompt(app, c.answer);
-    save_screenshot(screenshot_path(c.answer == IDYES ? "yes" : "no"));
+    answer_prompt(app, IDYES);
+    save_screenshot(screenshot_path("yes"));
     // The shell starts the browser in a process of its own: give it time to appear.
-    wait_until([&] { return browser.opened_address().has_value(); }, 3s);
-    EXPECT_EQ(browser.opened_address(), c.opened) << "answer " << c.answer;
+    ASSERT_TRUE(wait_until([&] { return browser.opened_address().has_value(); }, 5s));
+    EXPECT_EQ(browser.opened_address(), std::optional<std::string>(SERVICE_HOME_URL));
+  }
+  {
+    const ProgramFolder folder = ProgramFolder::for_current_test();
+    const WebPageRecorder browser(folder.file_path("opened.txt"));
+    const ProgramUnderTest app = ProgramUnderTest::start(folder);
+    const Window main_window = answer_prompt(app, IDNO);
+    save_screenshot(screenshot_path("no"));
+    // Once the program has ended it can open nothing more; a browser it had started
+    // would still have as long to appear as in the Yes case.
+    main_window.close();
+    ASSERT_EQ(app.wait_for_exit(), std::optional<DWORD>(0));
+    EXPECT_FALSE(wait_until([&] { return browser.opened_address().has_value(); }, 5s))
+        << "opened " << browser.opened_address().value_or("");
   }
 }
 

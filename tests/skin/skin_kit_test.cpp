@@ -14,6 +14,7 @@
 #include "module_loader/pe_format.h"
 #include "platform/embedded_data.h"
 #include "skin/skin.h"
+#include "skin_kit/window_table.h"
 
 DECLARE_EMBEDDED_DATA(SKIN_ENGINE_DLL_IMAGE)
 DECLARE_EMBEDDED_DATA(SKIN_FILE_DATA)
@@ -233,6 +234,70 @@ TEST_F(SkinKit, SkinsExistingAndLaterWindowsInColoursAndOneFont) {
   EXPECT_EQ(pixel(after.button, 0, 0), skin_file_colour(BUTTON_BORDER));
   EXPECT_EQ(pixel(before.own_label, 1, 1), skin_file_colour(LABEL_BACK));
   EXPECT_EQ(pixel(after.own_label, 1, 1), skin_file_colour(LABEL_BACK));
+}
+
+namespace {
+
+BOOL CALLBACK count_property(HWND, LPWSTR, HANDLE, ULONG_PTR count) {
+  ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+int property_count(HWND hwnd) {
+  int count = 0;
+  EnumPropsExW(hwnd, count_property, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+}  // namespace
+
+// The kit keeps its state in its own table: window properties cost a wineserver round
+// trip each under Wine, on every message.
+TEST_F(SkinKit, KeepsNoWindowPropertiesAndForgetsDestroyedWindows) {
+  TestWindow before;
+  const HWND windows[] = {before.window, before.label, before.edit, before.button, before.list};
+  std::vector<int> counts;
+  for (HWND hwnd : windows) counts.push_back(property_count(hwnd));
+  attach_skin();
+  TestWindow after;
+  for (std::size_t i = 0; i < std::size(windows); ++i) EXPECT_EQ(property_count(windows[i]), counts[i]) << i;
+  EXPECT_EQ(property_count(after.button), property_count(before.button));
+  // Many more windows come and go in a run than the table holds at once.
+  for (int i = 0; i < 3000; ++i) DestroyWindow(after.child(L"BUTTON", BS_PUSHBUTTON, 10, 200));
+  const HWND last = after.child(L"BUTTON", BS_DEFPUSHBUTTON, 10, 200);
+  EXPECT_EQ(GetWindowLongW(last, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_EQ(SendMessageW(last, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
+  EXPECT_EQ(pixel(last, 2, 2), skin_file_colour(BUTTON_FACE));
+}
+
+TEST(SkinKitWindowTable, FindsEveryRecordThroughCollisionsAndRemovals) {
+  // Handle-like values: small, even, close together, so that many share home slots.
+  auto handle = [](int i) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x10020 + 2 * i)); };
+  constexpr int COUNT = 1000;
+  for (int i = 0; i < COUNT; ++i) {
+    WindowRecord* record = add_window_record(handle(i));
+    ASSERT_NE(record, nullptr) << i;
+    record->previous = reinterpret_cast<WNDPROC>(static_cast<UINT_PTR>(i + 1));
+  }
+  for (int i = 0; i < COUNT; i += 3) remove_window_record(handle(i));
+  for (int i = 0; i < COUNT; ++i) {
+    const WindowRecord* record = find_window_record(handle(i));
+    if (i % 3 == 0) {
+      EXPECT_EQ(record, nullptr) << i;
+    } else {
+      ASSERT_NE(record, nullptr) << i;
+      EXPECT_EQ(record->previous, reinterpret_cast<WNDPROC>(static_cast<UINT_PTR>(i + 1))) << i;
+    }
+  }
+  EXPECT_EQ(find_window_record(nullptr), nullptr);
+  // Filled to the brim, the table refuses rather than loops.
+  int added = 0;
+  for (int i = COUNT; i < COUNT + 2000 && add_window_record(handle(i)); ++i) ++added;
+  EXPECT_EQ(added, 1023 - (COUNT - (COUNT + 2) / 3));
+  EXPECT_EQ(find_window_record(handle(COUNT + 2000)), nullptr);
+  for (int i = 0; i < COUNT + 2000; ++i) remove_window_record(handle(i));
+  EXPECT_NE(add_window_record(handle(5)), nullptr);
+  remove_window_record(handle(5));
 }
 
 TEST(SkinKitRelocated, WorksAwayFromItsPreferredBase) {

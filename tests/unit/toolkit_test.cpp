@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -15,12 +17,14 @@ namespace {
 
 int edit_changes = 0;
 int combo_changes = 0;
+int check_clicks = 0;
 int ticks = 0;
 int ticks_during_box = 0;
 bool box_open = false;
 
 void on_edit_changed() { ++edit_changes; }
 void on_combo_changed() { ++combo_changes; }
+void on_check_clicked() { ++check_clicks; }
 void on_tick() {
   ++ticks;
   if (box_open) ++ticks_during_box;
@@ -69,6 +73,7 @@ const Binding BINDINGS[] = {
     {"combo", UnitEvent::edit_text_changed, on_combo_changed},
     {"timer", UnitEvent::timer_tick, on_tick},
     {"closer", UnitEvent::timer_tick, on_closer_tick},
+    {"check", UnitEvent::clicked, on_check_clicked},
 };
 std::span<const Binding> test_bindings() { return BINDINGS; }
 
@@ -97,7 +102,7 @@ void pump_for(DWORD milliseconds) {
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    edit_changes = combo_changes = ticks = ticks_during_box = 0;
+    edit_changes = combo_changes = check_clicks = ticks = ticks_during_box = 0;
     ASSERT_TRUE(load_window(TEST_WINDOW, false));
   }
   void TearDown() override {
@@ -132,12 +137,19 @@ TEST_F(ToolkitTest, UserTypingRaisesTheChangedEventsOfEditAndCombo) {
   EXPECT_EQ(unit_text(unit(TEST_WINDOW, "combo")), "C:\\y");
 }
 
-TEST_F(ToolkitTest, WritingTheCheckedStateRaisesNothing) {
+TEST_F(ToolkitTest, WritingTheCheckedStateRaisesNothingWhileAClickRaisesTheClickedEvent) {
   unit_checked(unit(TEST_WINDOW, "check"), true);
   EXPECT_TRUE(unit_checked(unit(TEST_WINDOW, "check")));
   unit_checked(unit(TEST_WINDOW, "check"), false);
   EXPECT_FALSE(unit_checked(unit(TEST_WINDOW, "check")));
+  pump_for(50);
+  EXPECT_EQ(check_clicks, 0);
   EXPECT_EQ(edit_changes + combo_changes + ticks, 0);
+  // The count can move: a click by the user raises the event once.
+  SendMessageW(child_of_class(L"Button"), BM_CLICK, 0, 0);
+  pump_for(50);
+  EXPECT_EQ(check_clicks, 1);
+  EXPECT_TRUE(unit_checked(unit(TEST_WINDOW, "check")));
 }
 
 TEST_F(ToolkitTest, TimerIntervalStartsStopsAndKeepsItsCountForTheSameValue) {
@@ -170,9 +182,25 @@ TEST_F(ToolkitTest, TimerIntervalStartsStopsAndKeepsItsCountForTheSameValue) {
 TEST_F(ToolkitTest, TimersKeepFiringWhileAMessageBoxIsOpen) {
   timer_interval(unit(TEST_WINDOW, "timer"), 50);
   timer_interval(unit(TEST_WINDOW, "closer"), 50);
+  // Only the timers close the box; should they stop, this closes it after a few seconds
+  // so that the test fails saying so instead of hanging until CTest gives up.
+  std::atomic<bool> box_closed{false}, watchdog_closed_it{false};
+  std::thread watchdog([&] {
+    for (int waited = 0; waited < 5000 && !box_closed; waited += 50) Sleep(50);
+    if (box_closed) return;
+    watchdog_closed_it = true;
+    while (!box_closed) {
+      if (HWND box = FindWindowW(L"#32770", L"toolkit test box")) PostMessageW(box, WM_COMMAND, IDOK, 0);
+      Sleep(100);
+    }
+  });
   box_open = true;
   const int answer = message_box("定时器仍在运行", MESSAGE_BOX_OK, "toolkit test box");
   box_open = false;
+  box_closed = true;
+  watchdog.join();
+  EXPECT_FALSE(watchdog_closed_it) << "the timers did not close the box within 5 s: "
+                                   << ticks_during_box << " ticks while it was open";
   EXPECT_EQ(answer, MESSAGE_ANSWER_OK);
   EXPECT_GE(ticks_during_box, 3);
   EXPECT_TRUE(IsWindowEnabled(reinterpret_cast<HWND>(window_handle_of(TEST_WINDOW))))

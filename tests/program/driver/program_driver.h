@@ -137,8 +137,28 @@ class ListView : public Window {
   int selected_row() const;
   // The row's state image index (0 based), or -1 when it shows none.
   int state_image(int row) const;
+  // Presses the real mouse on the row's first cell, `clicks` times in quick succession
+  // (2 for a double click), as a person picking or opening the row.
+  void click_row(int row, int clicks = 1) const;
 
  private:
+  HANDLE process_;
+};
+
+// A tree view of the program (the shell's folder dialog shows one), read and worked
+// across the process boundary.
+class TreeView : public Window {
+ public:
+  TreeView(const Window& window, HANDLE process) : Window(window.handle()), process_(process) {}
+  // Expands the items from the root down, each found among its parent's children by a part
+  // of its text, and selects the last one, as a person clicking through the tree does;
+  // throws when one is not there.
+  void select_path(const std::vector<std::string>& parts_of_texts) const;
+  // The text of the selected item, "" when none is selected.
+  std::string selected_text() const;
+
+ private:
+  std::string item_text(struct _TREEITEM* item) const;
   HANDLE process_;
 };
 
@@ -163,6 +183,7 @@ class ProgramUnderTest {
   // Every visible top-level window of the program now.
   std::vector<Window> windows() const;
   ListView list_view(const Window& control) const { return ListView(control, process_.get()); }
+  TreeView tree_view(const Window& control) const { return TreeView(control, process_.get()); }
 
   // Waits for the process to end; its exit code, or nothing when it still runs after timeout.
   std::optional<DWORD> wait_for_exit(Duration timeout = DEFAULT_WAIT) const;
@@ -172,6 +193,10 @@ class ProgramUnderTest {
   ScopedHandle process_;
   DWORD process_id_ = 0;
 };
+
+// Presses the left mouse button `clicks` times in quick succession at a point of the
+// screen, moving the cursor there first.
+void mouse_click_at(POINT screen_point, int clicks = 1);
 
 // Places the text on the clipboard as Unicode text, as copying it in any program does.
 void put_on_clipboard(const std::string& text);

@@ -135,6 +135,15 @@ void Window::hover() const {
   mouse_event_at(centre, 0);
 }
 
+void mouse_click_at(POINT screen_point, int clicks) {
+  SetCursorPos(screen_point.x, screen_point.y);
+  mouse_event_at(screen_point, 0);
+  for (int i = 0; i < clicks; ++i) {
+    mouse_event_at(screen_point, MOUSEEVENTF_LEFTDOWN);
+    mouse_event_at(screen_point, MOUSEEVENTF_LEFTUP);
+  }
+}
+
 void Window::click_with_mouse() const {
   const POINT centre = centre_on_screen(handle_);
   hover();

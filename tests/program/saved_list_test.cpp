@@ -1,0 +1,185 @@
+// A saved task list put beside the program before it starts, as a person finds it at the
+// next start: restored rows, a paused task that resumes from its resume file, a finished
+// one that opens, and damaged or hostile lists that load what they can.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/download_engine.h"
+#include "platform/files.h"
+#include "tests/download_engine/service_support.h"
+#include "tests/program/driver/file_open_recorder.h"
+#include "tests/program/driver/program_driver.h"
+
+using namespace program_driver;
+
+namespace {
+
+const std::string PROMPT_CAPTION = "提示：是否打开晴声网网址？";
+const std::string MAIN_CAPTION = "青岚工坊晴声网解析工具 - 下载管理";
+constexpr int IMAGE_ACTIVE = 0, IMAGE_PAUSED = 1, IMAGE_FINISHED = 4;
+
+Window answer_prompt(const ProgramUnderTest& app) {
+  app.wait_for_message_box(PROMPT_CAPTION).press_no();
+  const Window main_window = app.wait_for_window(MAIN_CAPTION);
+  EXPECT_TRUE(wait_until([&] { return main_window.enabled(); }, 5s));
+  return main_window;
+}
+
+struct SavedTask {
+  std::string url, task_id, state, save_dir, file_name, total_size, bytes_done, progress, elapsed;
+};
+
+std::string task_section(int number, const SavedTask& task) {
+  std::string text;
+  text.append("[").append(std::to_string(number)).append("]\r\n");
+  const std::pair<const char*, const std::string*> keys[] = {
+      {"下载地址", &task.url},        {"对象信息", &task.task_id},   {"下载状态", &task.state},
+      {"保存路径", &task.save_dir},   {"文件名称", &task.file_name}, {"文件大小", &task.total_size},
+      {"已下大小", &task.bytes_done}, {"下载进度", &task.progress},  {"已用时间", &task.elapsed},
+  };
+  for (const auto& [key, value] : keys) text.append(key).append("=").append(*value).append("\r\n");
+  return text;
+}
+
+std::string task_list_file(const std::string& count, const std::vector<SavedTask>& tasks) {
+  std::string text = "[任务总数]\r\n列表总数=";
+  text.append(count).append("\r\n");
+  for (std::size_t i = 0; i < tasks.size(); ++i) text.append(task_section(static_cast<int>(i) + 1, tasks[i]));
+  return text;
+}
+
+// The cells the loader writes (file name, size, progress, elapsed time); the refresh owns
+// the others from its first tick on.
+std::vector<std::string> loaded_cells(const ListView& list, int row) {
+  return {list.cell(row, 0), list.cell(row, 1), list.cell(row, 2), list.cell(row, 5)};
+}
+
+std::string as_text(const ByteBuffer& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A paused transfer made the honest way: the engine downloads part of the file slowly and
+// is stopped keeping its state, which is what a resume file holds. Returns the state.
+ByteBuffer pause_a_real_transfer(const std::string& url, const std::string& local_file) {
+  download_engine_init(0, 0, 0);
+  Recorder recorder;
+  Download download;
+  if (!download_start(download, test_params(url, local_file))) throw DriverError("the engine refused " + url);
+  if (!wait_until([&] { return download_bytes_present(download) >= 200 * 1024; }, 20s))
+    throw DriverError("the engine received too little of " + url);
+  ByteBuffer state;
+  if (!download_stop_keep_state(download, state, 2)) throw DriverError("the engine did not stop");
+  return state;
+}
+
+}  // namespace
+
+// Three saved tasks, paused, finished and downloading, in that order: the paused one
+// resumes from its resume file and completes, the finished one opens.
+TEST(SavedTaskList, RestoresRowsThatResumeAndOpenAndConsumesTheFiles) {
+  const ProgramFolder folder = ProgramFolder::for_current_test();
+  const std::string save_dir = folder.file_path("下载") + "\\";
+  ASSERT_TRUE(create_directory(folder.file_path("Data")));
+  ASSERT_TRUE(create_directory(folder.file_path("下载")));
+  const std::string url = http_url("four.mp4", "rate=400000");
+  const ByteBuffer state = pause_a_real_transfer(url, save_dir + "暂停的歌.mp4.tmp");
+  ASSERT_FALSE(state.empty());
+  folder.put_file("Data\\77", as_text(state));
+  folder.put_file("下载\\完成的歌.mp4", "finished file");
+  folder.put_file("Data\\taskbook.ini",
+                  task_list_file("3", {
+                      {url, "77", "1", save_dir, "暂停的歌.mp4", "4194311", "1048576", "25.00%", "75"},
+                      {http_url("one.mp4"), "78", "4", save_dir, "完成的歌.mp4", "1048699", "1048699", "100%", "3725"},
+                      {http_url("tiny.bin"), "79", "0", save_dir, "下载中.bin", "3", "0", "", "0"},
+                  }));
+
+  const FileOpenRecorder player(".mp4", folder.file_path("opened.txt"));
+  const ProgramUnderTest app = ProgramUnderTest::start(folder);
+  const Window window = answer_prompt(app);
+  const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
+  ASSERT_EQ(list.row_count(), 3);
+  EXPECT_EQ(loaded_cells(list, 0), (std::vector<std::string>{"暂停的歌.mp4", "4.0MB", "25.00%", "00:01:15"}));
+  EXPECT_EQ(loaded_cells(list, 1), (std::vector<std::string>{"完成的歌.mp4", "1024KB", "100%", "01:02:05"}));
+  EXPECT_EQ(loaded_cells(list, 2), (std::vector<std::string>{"下载中.bin", "3B", "", "--:--:--"}));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(list.cell(row, 4), "") << "no remaining time without a transfer";
+  EXPECT_EQ(list.state_image(0), IMAGE_PAUSED);
+  EXPECT_EQ(list.state_image(1), IMAGE_FINISHED);
+  EXPECT_EQ(list.state_image(2), IMAGE_ACTIVE);
+  save_screenshot(screenshot_path());
+
+  // The list and the resume file that held a state are consumed; nothing was started, so
+  // the paused part stays as the engine left it.
+  EXPECT_FALSE(folder.has_file("Data\\taskbook.ini"));
+  EXPECT_FALSE(folder.has_file("Data\\77"));
+  EXPECT_TRUE(folder.has_file("下载\\暂停的歌.mp4.tmp"));
+  EXPECT_FALSE(folder.has_file("下载\\下载中.bin.tmp"));
+
+  // The paused task goes on from where the engine stopped and ends with the whole file.
+  list.click_row(0);
+  const Window start_button = window.control({.class_name = "Button", .position = POINT{10, 1}});
+  ASSERT_TRUE(wait_until([&] { return start_button.enabled(); }, 5s));
+  start_button.click();
+  EXPECT_TRUE(wait_until([&] { return list.state_image(0) == IMAGE_FINISHED && list.cell(0, 2) == "100%"; }, 60s))
+      << "row 0 shows image " << list.state_image(0) << ", progress " << list.cell(0, 2);
+  EXPECT_TRUE(folder.has_file("下载\\暂停的歌.mp4"));
+  EXPECT_FALSE(folder.has_file("下载\\暂停的歌.mp4.tmp"));
+  EXPECT_TRUE(folder.file_bytes("下载\\暂停的歌.mp4") == as_text(source_file("four.mp4")))
+      << "the resumed file differs from the served one";
+  save_screenshot(screenshot_path("resumed"));
+
+  // A double click on the finished row opens its file.
+  list.click_row(1, 2);
+  EXPECT_TRUE(wait_until([&] { return player.opened_file().has_value(); }, 5s));
+  EXPECT_EQ(player.opened_file(), save_dir + "完成的歌.mp4");
+}
+
+// The files the program finds are sometimes damaged or written by someone else. The start
+// must load what it can and show the main window as it always does.
+TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
+  const ProgramFolder folder = ProgramFolder::for_current_test();
+  ASSERT_TRUE(create_directory(folder.file_path("Data")));
+  std::string long_name;
+  while (long_name.size() < 12000) long_name += "长";
+  std::vector<SavedTask> tasks;
+  for (int i = 1; i <= 300; ++i) {
+    const std::string number = std::to_string(i);
+    tasks.push_back({"http://127.0.0.1:9/x", std::to_string(1000 + i), "1", "C:\\", std::string("f").append(number),
+                     "1", "0", "", "0"});
+  }
+  tasks[0] = {std::string(12000, 'u'), "１０００", "７", "C:\\", long_name, "－５", "x", long_name, "2147483647"};
+  tasks[1].state = "-1";
+  tasks[2].state = "2147483647";
+  tasks[3] = {"", "\xA1\xA1＋４２", "1", "", "全角.mp4", "９９９９９９９９９９９", "", "", "＋６１"};
+  std::string file = task_list_file("2147483647", tasks);
+  // Section 5 loses its heading (its keys fall into section 4, whose own come first), and
+  // one far section claims two billion places.
+  file.replace(file.find("[5]\r\n"), 5, "");
+  file += "[2000000000]\r\n文件名称=远处\r\n";
+  folder.put_file("Data\\taskbook.ini", file);
+  folder.put_file("Data\\1000", std::string(100000, 'r'));  // far over any engine state
+  folder.put_file("Data\\42", "");                           // empty: left in place
+
+  const ProgramUnderTest app = ProgramUnderTest::start(folder);
+  const Window window = answer_prompt(app);
+  const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
+  // Sections 1 to 300 less the missing one, the far one and the count's own: 301 places,
+  // the missing fifth and the 301st empty.
+  EXPECT_EQ(list.row_count(), 301);
+  const std::string first_name = list.cell(0, 0);
+  EXPECT_GT(first_name.size(), 4000u);
+  EXPECT_EQ(long_name.compare(0, first_name.size(), first_name), 0) << "a long name is shown as far as it goes";
+  EXPECT_EQ(list.cell(0, 1), "-5B");
+  EXPECT_EQ(list.cell(0, 5), "03:14:07");
+  EXPECT_EQ(list.state_image(0), 7) << "the state's own number, even with no image of that number";
+  EXPECT_EQ(list.state_image(1), -1);
+  EXPECT_EQ(loaded_cells(list, 3), (std::vector<std::string>{"全角.mp4", "2.0GB", "", "00:01:01"}));
+  EXPECT_EQ(loaded_cells(list, 4), (std::vector<std::string>{"", "0B", "", "--:--:--"}));
+  EXPECT_EQ(list.cell(299, 0), "f300");
+  EXPECT_EQ(list.cell(300, 0), "");
+  EXPECT_FALSE(folder.has_file("Data\\taskbook.ini"));
+  EXPECT_FALSE(folder.has_file("Data\\1000")) << "a resume file that held data is consumed";
+  EXPECT_TRUE(folder.has_file("Data\\42"));
+  save_screenshot(screenshot_path());
+  // The program still works: closing it ends it as always.
+  window.close();
+  EXPECT_EQ(app.wait_for_exit(5s), std::optional<DWORD>(0));
+}
