@@ -246,6 +246,8 @@ TEST(ParseSettingsWindow, ShowsAndChangesTheChoiceAndSwitchesTheWatch) {
   // Its design: 251 x 104, a close button only, every unit where the design puts it.
   EXPECT_EQ(settings.size().cx, 251);
   EXPECT_EQ(settings.size().cy, 104);
+  EXPECT_NEAR(settings.position().x, (GetSystemMetrics(SM_CXSCREEN) - 251) / 2, 1) << "centred";
+  EXPECT_NEAR(settings.position().y, (GetSystemMetrics(SM_CYSCREEN) - 104) / 2, 1) << "centred";
   const LONG style = GetWindowLongW(settings.handle(), GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
