@@ -72,9 +72,9 @@ def video_info_json(name, artists, variants):
     return json.dumps({"videoInfo": {"coreVideoInfo": core}, "code": 0}, ensure_ascii=False).encode("utf-8")
 
 
-def _big_reply():
+def _big_reply(mib):
     head = video_info_json("大", "大", ["one.mp4?q=s", "one.mp4?q=h", "one.mp4?q=u"])[:-1]
-    return head + b', "pad": "' + b"x" * (17 * 1024 * 1024) + b'"}'
+    return head + b', "pad": "' + b"x" * (mib * 1024 * 1024) + b'"}'
 
 
 # id -> (status, content type, body, how): how is "" (whole body), "cut" (Content-Length of
@@ -106,7 +106,10 @@ VIDEO_INFO_REPLIES = {
         "断开", "歌手", ["one.mp4?q=smooth", "one.mp4?q=hd", "one.mp4?q=super"]), "cut"),
     "3100777": (200, "application/json", video_info_json("迟到", "歌手", ["one.mp4?q=super"] * 3), "silent"),
     "3100778": (200, "application/json", video_info_json("涓流", "歌手", ["one.mp4?q=super"] * 3), "trickle"),
-    "3100888": (200, "application/json", None, ""),  # over the client's cap; made on demand
+    # Made on demand, with a padding member of so many MiB: over the client's cap of
+    # 16 MiB, and a large reply that the script engine still parses.
+    "3100888": (200, "application/json", 17, ""),
+    "3100884": (200, "application/json", 4, ""),
 }
 
 
@@ -124,8 +127,8 @@ class VideoInfoApi:
         query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query, keep_blank_values=True))
         status, content_type, body, how = VIDEO_INFO_REPLIES.get(
             query.get("videoId", ""), (200, "application/json", video_info_json("", "", []), ""))
-        if body is None:
-            body = _big_reply()
+        if isinstance(body, int):
+            body = _big_reply(body)
         if how == "silent":
             time.sleep(SILENT_SECONDS)
         self.send_response(status)

@@ -152,16 +152,21 @@ TEST(FetchVideoInfo, SendsTheRequestLineAndHeadersOfTheRequest) {
 }
 
 // A server that never answers, and one that trickles without end, both give "" at the
-// platform's limits; a reply arriving later than they allow is not waited for.
-TEST(FetchVideoInfo, GivesUpOnASilentOrTricklingServer) {
+// platform's limits; a reply arriving later than they allow is not waited for. A reply
+// over the cap is cut there (so it is no JSON); a large one under it is read whole.
+TEST(FetchVideoInfo, GivesUpOnSilentOrTricklingServersAndReadsLargeReplies) {
   for (const char* id : {"3100777", "3100778"}) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(fetch(id), NOTHING) << "video ID " << id;
     std::printf("[ figure ] video ID %s: gave up after %.1f s\n", id, seconds_since(start));
   }
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   fetch("3100888");
   std::printf("[ figure ] a 17 MiB reply, read to the 16 MiB cap: %.1f s\n", seconds_since(start));
+  start = std::chrono::steady_clock::now();
+  const VideoInfo large = fetch("3100884");
+  std::printf("[ figure ] a 4 MiB reply, read and parsed: %.1f s\n", seconds_since(start));
+  EXPECT_EQ(large.super_hd, FILES + "u") << "a large reply under the cap is read whole";
 }
 
 // Run with nothing listening on the API host's port.
