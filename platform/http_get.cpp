@@ -77,8 +77,9 @@ struct Transfer {
   // Adds read bytes; false once the caller has gone.
   bool append(const unsigned char* bytes, DWORD count) {
     const std::lock_guard lock(mutex);
+    if (abandoned) return false;
     body.insert(body.end(), bytes, bytes + count);
-    return !abandoned;
+    return true;
   }
   void finish() {
     {
