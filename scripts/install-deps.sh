@@ -4,6 +4,8 @@
 set -eu
 packages="cmake make g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32 xvfb xauth x11-utils
   fonts-wqy-microhei fonts-wine googletest python3 python3-pil python3-pyftpdlib openssl curl aria2 imagemagick xdotool"
+# The tests on the service's built-in hosts run in a private network namespace.
+packages="$packages iproute2 util-linux mount"
 missing=""
 for package in $packages; do
   case "$package" in wine32) query="wine32:i386" ;; *) query="$package" ;; esac

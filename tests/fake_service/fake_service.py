@@ -53,7 +53,104 @@ def parse_times(text):
     return value, int(times) if times else 1 << 30
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+# --- The video-information API -------------------------------------------------------
+# GET /main/get-h-mv-info?json=true&videoId=ID answers the reply scripted for ID in
+# VIDEO_INFO_REPLIES (an unknown ID gets a reply without any address, as the real service
+# gives for a wrong ID). Every request's line and headers are appended, as received, to
+# the file named by the server's api_log (when set), each request ended by an empty line.
+VIDEO_INFO_PATH = "/main/get-h-mv-info"
+VIDEO_FILE_HOST = "http://hc.qingsheng.example/files/"
+
+
+def video_info_json(name, artists, variants):
+    """variants: one entry per element of videoUrlModels, a file name or None for an
+    element without a videoUrl member."""
+    import json
+    models = [{"videoUrl": VIDEO_FILE_HOST + v, "type": i} if v else {"type": i} for i, v in enumerate(variants)]
+    core = {"videoId": 0, "videoName": name, "artistNames": artists, "bigHeadImage": "http://img.qingsheng.example/c.jpg",
+            "videoUrlModels": models}
+    return json.dumps({"videoInfo": {"coreVideoInfo": core}, "code": 0}, ensure_ascii=False).encode("utf-8")
+
+
+def _big_reply(mib):
+    head = video_info_json("大", "大", ["one.mp4?q=s", "one.mp4?q=h", "one.mp4?q=u"])[:-1]
+    return head + b', "pad": "' + b"x" * (mib * 1024 * 1024) + b'"}'
+
+
+# id -> (status, content type, body, how): how is "" (whole body), "cut" (Content-Length of
+# the whole, the connection closed halfway), "silent" (no answer for SILENT_SECONDS) or
+# "trickle" (one byte a second, for as long as the body lasts).
+SILENT_SECONDS = 40
+VIDEO_INFO_REPLIES = {
+    "3107734": (200, "application/json", video_info_json(
+        "晴空下的约定", "青岚乐团", ["one.mp4?q=smooth", "one.mp4?q=hd", "one.mp4?q=super"]), ""),
+    "3100002": (200, "application/json", video_info_json(
+        "没有超清", "歌手乙", ["one.mp4?q=smooth", "one.mp4?q=hd"]), ""),
+    "3100003": (200, "application/json", video_info_json("只有流畅", "歌手丙", ["one.mp4?q=smooth"]), ""),
+    "3100004": (200, "application/json", video_info_json("无地址", "歌手丁", []), ""),
+    # 超清 and 流畅 present, the 高清 element without its address.
+    "3100005": (200, "application/json", video_info_json(
+        "缺高清", "歌手戊", ["one.mp4?q=smooth", None, "one.mp4?q=super"]), ""),
+    # A title that would be a line, a key and a section of an INI file, and script text.
+    "3100006": (200, "application/json", video_info_json(
+        "行一\r\n[下载设置]\r\n下载检测=2\");da=null;//'", "歌手'+己", ["one.mp4?q=smooth", "", "one.mp4?q=super"]), ""),
+    # Characters that GBK cannot hold around a Chinese title: an emoji and a Korean syllable.
+    "3100007": (200, "application/json", video_info_json(
+        "歌\U0001F600名\uD55C", "歌手", ["one.mp4?q=smooth"]), ""),
+    # Script in place of JSON: must never run.
+    "3100008": (200, "application/json",
+                b'{"videoInfo":{"coreVideoInfo":{"videoName":(function(){return "ran"})(),"artistNames":"x"}}}', ""),
+    "3100404": (404, "text/html", b"<html><head><title>404 Not Found</title></head><body>Not Found</body></html>", ""),
+    "3100000": (200, "application/json", b"", ""),
+    "3100999": (200, "application/json", video_info_json(
+        "断开", "歌手", ["one.mp4?q=smooth", "one.mp4?q=hd", "one.mp4?q=super"]), "cut"),
+    "3100777": (200, "application/json", video_info_json("迟到", "歌手", ["one.mp4?q=super"] * 3), "silent"),
+    "3100778": (200, "application/json", video_info_json("涓流", "歌手", ["one.mp4?q=super"] * 3), "trickle"),
+    # Made on demand, with a padding member of so many MiB: over the client's cap of
+    # 16 MiB, and a large reply that the script engine still parses.
+    "3100888": (200, "application/json", 17, ""),
+    "3100884": (200, "application/json", 4, ""),
+}
+
+
+class VideoInfoApi:
+    def record_request(self):
+        log = getattr(self.server, "api_log", None)
+        if not log:
+            return
+        text = self.requestline + "\r\n" + "".join("%s: %s\r\n" % (k, v) for k, v in self.headers.items()) + "\r\n"
+        with self.server.api_log_lock, open(log, "ab") as f:
+            f.write(text.encode("latin-1", "replace"))
+
+    def serve_video_info(self):
+        self.record_request()
+        query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query, keep_blank_values=True))
+        status, content_type, body, how = VIDEO_INFO_REPLIES.get(
+            query.get("videoId", ""), (200, "application/json", video_info_json("", "", []), ""))
+        if isinstance(body, int):
+            body = _big_reply(body)
+        if how == "silent":
+            time.sleep(SILENT_SECONDS)
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.close_connection = True
+        self.end_headers()
+        if how == "cut":
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            self.connection.shutdown(2)
+        elif how == "trickle":
+            for byte in body:
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+                time.sleep(1)
+        else:
+            self.wfile.write(body)
+
+
+class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "FakeService/1"
     timeout = 30  # an idle keep-alive connection is closed after this
@@ -61,6 +158,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     ROUTES = [
         ("/files/", "serve_file"),
         ("/redirect/", "serve_redirect"),
+        (VIDEO_INFO_PATH, "serve_video_info"),
     ]
 
     def log_message(self, *args):
@@ -204,10 +302,12 @@ def make_certificate(folder):
     return pem, key, der
 
 
-def start_http(files_dir, context=None):
-    server = Server(("127.0.0.1", 0), Handler)
+def start_http(files_dir, context=None, port=0):
+    server = Server(("127.0.0.1", port), Handler)
     server.files_dir = files_dir
     server.counters = Counters()
+    server.api_log = None
+    server.api_log_lock = threading.Lock()
     if context:
         server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "platform/clipboard.h"
 #include "platform/text.h"
 #include "tests/program/driver/program_driver.h"
 
@@ -184,32 +185,16 @@ void MessageBoxWindow::press(int button_id) const {
   PostMessageW(button, BM_CLICK, 0, 0);
 }
 
+// Another program (the one under test) may hold the clipboard open for a moment.
 void put_on_clipboard(const std::string& text) {
-  const std::wstring wide = to_wide(text);
-  if (!wait_until([] { return OpenClipboard(nullptr) != 0; }, 5s)) throw DriverError("the clipboard stays busy");
-  EmptyClipboard();
-  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (memory) {
-    std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
-    GlobalUnlock(memory);
-    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);  // owned by the clipboard once set
-  }
-  CloseClipboard();
-  if (!memory) throw DriverError("no memory for the clipboard text");
+  if (!wait_until([&] { return try_set_clipboard_text(text); }, 5s)) throw DriverError("the clipboard stays busy");
 }
 
 std::string clipboard_text() {
-  if (!wait_until([] { return OpenClipboard(nullptr) != 0; }, 5s)) throw DriverError("the clipboard stays busy");
-  std::string text;
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* wide = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = to_gbk(wide);
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
+  std::optional<std::string> text;
+  if (!wait_until([&] { return (text = try_get_clipboard_text()).has_value(); }, 5s))
+    throw DriverError("the clipboard stays busy");
+  return *text;
 }
 
 }  // namespace program_driver
