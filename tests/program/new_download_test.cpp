@@ -157,9 +157,13 @@ TEST(NewDownloadWindow, PendingHandOffOpensTheWindowFromItsDesignAboutASecondAft
   for (const Unit& unit : units) {
     SCOPED_TRACE(unit.name);
     const Window control = s.window.control({.class_name = unit.class_name, .position = unit.at});
-    if (unit.text) EXPECT_EQ(control.text(), unit.text);
+    if (unit.text) {
+      EXPECT_EQ(control.text(), unit.text);
+    }
     EXPECT_EQ(control.size().cx, unit.size.cx);
-    if (unit.size.cy) EXPECT_EQ(control.size().cy, unit.size.cy);
+    if (unit.size.cy) {
+      EXPECT_EQ(control.size().cy, unit.size.cy);
+    }
     EXPECT_EQ(control.enabled(), unit.enabled);
   }
   // The two labels of the checks lie wholly outside the client area.
@@ -303,8 +307,12 @@ TEST(NewDownloadWindow, OverwriteQuestionsAnsweredYesYesYesNoAndNo) {
       EXPECT_EQ(task_rows(s), 0);
       EXPECT_EQ(file_exists(target), c.target_after);
       EXPECT_EQ(file_exists(target + ".tmp"), c.temporary_after);
-      if (c.target_after) EXPECT_EQ(to_text(read_file(target)), "old target");
-      if (c.temporary_after) EXPECT_EQ(to_text(read_file(target + ".tmp")), "old part");
+      if (c.target_after) {
+        EXPECT_EQ(to_text(read_file(target)), "old target");
+      }
+      if (c.temporary_after) {
+        EXPECT_EQ(to_text(read_file(target + ".tmp")), "old part");
+      }
     }
   }
 }
