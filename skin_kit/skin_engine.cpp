@@ -28,9 +28,13 @@ Kind kind_of(HWND hwnd) {
   if (lstrcmpiW(name, L"Static") == 0) return Kind::static_text;
   // A control of a class that the program registered itself, with no controls of its
   // own, is one of the program's own labels (its transparent label): the kit draws it.
+  // The class's module alone does not tell: Wine files the common controls (the folder
+  // dialog's tree) under the program's module, and painting those as labels wiped their
+  // items. The system's controls are global classes; the program's label is not.
   const bool child = GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD;
   const bool own_class =
-      reinterpret_cast<HMODULE>(GetClassLongPtrW(hwnd, GCLP_HMODULE)) == GetModuleHandleW(nullptr);
+      reinterpret_cast<HMODULE>(GetClassLongPtrW(hwnd, GCLP_HMODULE)) == GetModuleHandleW(nullptr) &&
+      !(GetClassLongW(hwnd, GCL_STYLE) & CS_GLOBALCLASS);
   if (child && own_class && !GetWindow(hwnd, GW_CHILD)) return Kind::own_label;
   return Kind::other;
 }
