@@ -236,6 +236,10 @@ void create_unit(LoadedWindow& window, LoadedUnit& unit) {
     unit.pressed_image = load_bitmap(design.images.pressed);
     unit.disabled_image = load_bitmap(design.images.disabled);
   }
+  // The designs give edit boxes no length limit; left alone, the control stops typing and
+  // pastes at its default (32,767 characters on Windows, 30,000 under Wine), which a long
+  // file name or address can reach. 0 lifts the cap to the control's maximum.
+  if (design.kind == UnitKind::EditBox) SendMessageW(unit.hwnd, EM_SETLIMITTEXT, 0, 0);
   if (design.kind == UnitKind::ListView) set_up_list_view(unit);
   if (design.kind == UnitKind::PicBtn || (design.flags & UNIT_HAND_CURSOR))
     SetWindowSubclass(unit.hwnd, unit_subclass_procedure, 1, 0);

@@ -1,7 +1,7 @@
 // The skin kit: SkinH_AttachRes takes a skin file and from then on draws every window of
 // the calling thread with it, those that exist and those created later. A thread-local
 // CBT hook subclasses each new window; the subclass answers the colour messages, keeps
-// the skin's font on every control, gives list views the skin's colours, draws push
+// the skin's font on every control, gives list and tree views the skin's colours, draws push
 // buttons owner-drawn and fills window backgrounds.
 #include <windows.h>
 #include <commctrl.h>
@@ -16,7 +16,7 @@ namespace {
 HHOOK hook;
 DWORD hook_thread;
 
-enum class Kind { other, button, list_view, list_header, own_label, edit, static_text };
+enum class Kind { other, button, list_view, list_header, tree_view, own_label, edit, static_text };
 
 Kind kind_of(HWND hwnd) {
   wchar_t name[32];
@@ -24,13 +24,18 @@ Kind kind_of(HWND hwnd) {
   if (lstrcmpiW(name, L"Button") == 0) return Kind::button;
   if (lstrcmpiW(name, WC_LISTVIEWW) == 0) return Kind::list_view;
   if (lstrcmpiW(name, WC_HEADERW) == 0) return Kind::list_header;
+  if (lstrcmpiW(name, WC_TREEVIEWW) == 0) return Kind::tree_view;
   if (lstrcmpiW(name, L"Edit") == 0) return Kind::edit;
   if (lstrcmpiW(name, L"Static") == 0) return Kind::static_text;
   // A control of a class that the program registered itself, with no controls of its
   // own, is one of the program's own labels (its transparent label): the kit draws it.
+  // The class's module alone does not tell: Wine files the common controls (the folder
+  // dialog's tree) under the program's module, and painting those as labels wiped their
+  // items. The system's controls are global classes; the program's label is not.
   const bool child = GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD;
   const bool own_class =
-      reinterpret_cast<HMODULE>(GetClassLongPtrW(hwnd, GCLP_HMODULE)) == GetModuleHandleW(nullptr);
+      reinterpret_cast<HMODULE>(GetClassLongPtrW(hwnd, GCLP_HMODULE)) == GetModuleHandleW(nullptr) &&
+      !(GetClassLongW(hwnd, GCL_STYLE) & CS_GLOBALCLASS);
   if (child && own_class && !GetWindow(hwnd, GW_CHILD)) return Kind::own_label;
   return Kind::other;
 }
@@ -78,6 +83,11 @@ void apply_skin(HWND hwnd) {
       SendMessageW(hwnd, LVM_SETTEXTCOLOR, 0, skin_colour(LIST_TEXT));
       // The list's new background must not be painted over its column header.
       SetWindowLongW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
+      break;
+    case Kind::tree_view:
+      // A tree (the folder dialog's) is a list of items too: the same colours as lists.
+      SendMessageW(hwnd, TVM_SETBKCOLOR, 0, skin_colour(LIST_BACKGROUND));
+      SendMessageW(hwnd, TVM_SETTEXTCOLOR, 0, skin_colour(LIST_TEXT));
       break;
     case Kind::button:
       take_over_button(hwnd);

@@ -106,6 +106,43 @@ void expect_no_box_for_a_while(const Session& s) {
   EXPECT_FALSE(s.app.find_window(FAILURE_CAPTION).has_value());
 }
 
+// Presses "更改" and waits for the shell's folder dialog with the window's prompt.
+std::optional<Window> open_folder_dialog(const Session& s) {
+  button(s.window, "更改").click();
+  std::optional<Window> dialog;
+  wait_until([&] {
+    for (const Window& w : s.app.windows())
+      if (w.class_name() == "#32770" && !w.find_controls({.text = "保存文件"}).empty()) dialog = w;
+    return dialog.has_value();
+  }, 10s);
+  return dialog;
+}
+
+// How an item's text shows on the screen: pixels of the tree's own background, and
+// pixels nearer its text colour than its background (the glyphs are smoothed, so a thin
+// stroke may nowhere be the text colour itself).
+struct ItemPixels {
+  int background = 0;
+  int text = 0;
+};
+
+int distance(COLORREF a, COLORREF b) {
+  const int r = GetRValue(a) - GetRValue(b), g = GetGValue(a) - GetGValue(b), b_ = GetBValue(a) - GetBValue(b);
+  return r * r + g * g + b_ * b_;
+}
+
+ItemPixels item_pixels(const TreeView& tree, const TreeItemOnScreen& item) {
+  const COLORREF text = tree.text_colour(), background = tree.background_colour();
+  RECT area = item.text_area;
+  MapWindowPoints(tree.handle(), nullptr, reinterpret_cast<POINT*>(&area), 2);
+  ItemPixels seen;
+  for (const COLORREF colour : screen_colours(area)) {
+    seen.background += colour == background;
+    seen.text += distance(colour, text) < distance(colour, background);
+  }
+  return seen;
+}
+
 bool finished_download(const std::string& path, const std::string& expected) {
   if (file_exists(path + ".tmp")) return false;
   const ByteBuffer bytes = read_file(path);
@@ -157,9 +194,13 @@ TEST(NewDownloadWindow, PendingHandOffOpensTheWindowFromItsDesignAboutASecondAft
   for (const Unit& unit : units) {
     SCOPED_TRACE(unit.name);
     const Window control = s.window.control({.class_name = unit.class_name, .position = unit.at});
-    if (unit.text) EXPECT_EQ(control.text(), unit.text);
+    if (unit.text) {
+      EXPECT_EQ(control.text(), unit.text);
+    }
     EXPECT_EQ(control.size().cx, unit.size.cx);
-    if (unit.size.cy) EXPECT_EQ(control.size().cy, unit.size.cy);
+    if (unit.size.cy) {
+      EXPECT_EQ(control.size().cy, unit.size.cy);
+    }
     EXPECT_EQ(control.enabled(), unit.enabled);
   }
   // The two labels of the checks lie wholly outside the client area.
@@ -221,13 +262,8 @@ TEST(NewDownloadWindow, FolderDialogAnsweredWithADriveRootAnotherFolderAndCancel
   };
   for (const Answer& answer : answers) {
     SCOPED_TRACE(answer.shot);
-    button(s.window, "更改").click();
-    std::optional<Window> dialog;
-    ASSERT_TRUE(wait_until([&] {
-      for (const Window& w : s.app.windows())
-        if (w.class_name() == "#32770" && !w.find_controls({.text = "保存文件"}).empty()) dialog = w;
-      return dialog.has_value();
-    }, 10s));
+    const std::optional<Window> dialog = open_folder_dialog(s);
+    ASSERT_TRUE(dialog.has_value());
     EXPECT_EQ(GetWindow(dialog->handle(), GW_OWNER), s.window.handle()) << "owned by the active window";
     EXPECT_FALSE(s.window.enabled());
     EXPECT_FALSE(s.main_window.enabled());
@@ -246,6 +282,33 @@ TEST(NewDownloadWindow, FolderDialogAnsweredWithADriveRootAnotherFolderAndCancel
   expect_no_box_for_a_while(s);
   EXPECT_TRUE(s.window.exists());
   EXPECT_EQ(task_rows(s), 0);
+}
+
+// Under the built-in skin the folder tree is readable: each item in view that is not
+// selected shows its text in the tree's text colour on the tree's background.
+TEST(NewDownloadWindow, FolderDialogTreeShowsItsItemsUnderTheSkin) {
+  const ProgramFolder folder = ProgramFolder::for_current_test();
+  Session s = start_with_handoff(folder, {"one.mp4", service_url("one.mp4")});
+  const std::optional<Window> dialog = open_folder_dialog(s);
+  ASSERT_TRUE(dialog.has_value());
+  const TreeView tree = s.app.tree_view(dialog->control({.class_name = "SysTreeView32"}));
+  tree.select_path({"", "My Computer", "(C:)"});
+  Sleep(500);  // the dialog repaints the opened tree in its own loop
+  save_screenshot(screenshot_path());
+  ASSERT_GT(distance(tree.text_colour(), tree.background_colour()), 100 * 100) << "text and background differ";
+
+  int checked = 0;
+  for (const TreeItemOnScreen& item : tree.visible_items()) {
+    if (item.selected || item.text.empty()) continue;
+    SCOPED_TRACE(item.text);
+    const ItemPixels seen = item_pixels(tree, item);
+    EXPECT_GT(seen.background, 0) << "the tree's background behind the text";
+    EXPECT_GT(seen.text, 0) << "strokes of the text";  // "/" shows only a few
+    ++checked;
+  }
+  EXPECT_GE(checked, 2) << "the desktop and My Computer at least";
+  button(*dialog, "Cancel").click();
+  EXPECT_TRUE(wait_until([&] { return !dialog->exists() && s.window.enabled(); }, 5s));
 }
 
 TEST(NewDownloadWindow, DownloadIntoTwoMissingLevelsFinishesByteIdentical) {
@@ -303,8 +366,12 @@ TEST(NewDownloadWindow, OverwriteQuestionsAnsweredYesYesYesNoAndNo) {
       EXPECT_EQ(task_rows(s), 0);
       EXPECT_EQ(file_exists(target), c.target_after);
       EXPECT_EQ(file_exists(target + ".tmp"), c.temporary_after);
-      if (c.target_after) EXPECT_EQ(to_text(read_file(target)), "old target");
-      if (c.temporary_after) EXPECT_EQ(to_text(read_file(target + ".tmp")), "old part");
+      if (c.target_after) {
+        EXPECT_EQ(to_text(read_file(target)), "old target");
+      }
+      if (c.temporary_after) {
+        EXPECT_EQ(to_text(read_file(target + ".tmp")), "old part");
+      }
     }
   }
 }

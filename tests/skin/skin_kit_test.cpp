@@ -54,13 +54,14 @@ ByteBuffer with_check_value(ByteBuffer skin) {
   return skin;
 }
 
-// A window of the test's own class with the controls the program uses.
+// A window of the test's own class with the controls the program uses, and a common
+// control that the kit has no rule for.
 struct TestWindow {
-  HWND window, own_label, label, edit, button, list;
+  HWND window, own_label, label, edit, button, list, tree, progress;
 
   TestWindow() {
     static const bool registered = [] {
-      INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+      INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS};
       InitCommonControlsEx(&controls);
       WNDCLASSW window_class{};
       window_class.lpfnWndProc = DefWindowProcW;
@@ -79,6 +80,8 @@ struct TestWindow {
     edit = child(L"EDIT", ES_LEFT | WS_BORDER, 10, 40);
     button = child(L"BUTTON", BS_PUSHBUTTON, 10, 70);
     list = child(WC_LISTVIEWW, LVS_REPORT, 10, 110);
+    tree = child(WC_TREEVIEWW, 0, 10, 140);
+    progress = child(PROGRESS_CLASSW, 0, 140, 140);
   }
   ~TestWindow() { DestroyWindow(window); }
   HWND child(const wchar_t* class_name, DWORD style, int x, int y) {
@@ -202,6 +205,9 @@ TEST_F(SkinKit, RefusesDataThatIsNotASkinFileAndLeavesWindowsAlone) {
 
 TEST_F(SkinKit, SkinsExistingAndLaterWindowsInColoursAndOneFont) {
   TestWindow before;
+  const COLORREF unskinned_progress = pixel(before.progress, 60, 12);
+  ASSERT_NE(unskinned_progress, skin_file_colour(WINDOW_BACK));
+  ASSERT_NE(unskinned_progress, skin_file_colour(LABEL_BACK));
   attach_skin();
   attach_skin();  // a second attach replaces the first skin's resources
   TestWindow after;
@@ -215,6 +221,8 @@ TEST_F(SkinKit, SkinsExistingAndLaterWindowsInColoursAndOneFont) {
     EXPECT_EQ(edit.brush, skin_file_colour(EDIT_BACK));
     EXPECT_EQ(static_cast<COLORREF>(SendMessageW(window->list, LVM_GETBKCOLOR, 0, 0)), skin_file_colour(LIST_BACK));
     EXPECT_EQ(static_cast<COLORREF>(SendMessageW(window->list, LVM_GETTEXTCOLOR, 0, 0)), skin_file_colour(LIST_TEXT));
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageW(window->tree, TVM_GETBKCOLOR, 0, 0)), skin_file_colour(LIST_BACK));
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageW(window->tree, TVM_GETTEXTCOLOR, 0, 0)), skin_file_colour(LIST_TEXT));
     EXPECT_EQ(GetWindowLongW(window->button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
   }
   // One font on every control, old and new, and it is the skin's.
@@ -234,6 +242,13 @@ TEST_F(SkinKit, SkinsExistingAndLaterWindowsInColoursAndOneFont) {
   EXPECT_EQ(pixel(after.button, 0, 0), skin_file_colour(BUTTON_BORDER));
   EXPECT_EQ(pixel(before.own_label, 1, 1), skin_file_colour(LABEL_BACK));
   EXPECT_EQ(pixel(after.own_label, 1, 1), skin_file_colour(LABEL_BACK));
+  // Common controls are not the program's labels, though Wine files their classes under
+  // the program's module: a tree draws itself in the list colours, a control the kit has
+  // no rule for as it did without the skin.
+  EXPECT_EQ(pixel(before.tree, 100, 12), skin_file_colour(LIST_BACK));
+  EXPECT_EQ(pixel(after.tree, 100, 12), skin_file_colour(LIST_BACK));
+  EXPECT_EQ(pixel(before.progress, 60, 12), unskinned_progress);
+  EXPECT_EQ(pixel(after.progress, 60, 12), unskinned_progress);
 }
 
 namespace {

@@ -137,6 +137,22 @@ TEST_F(ToolkitTest, UserTypingRaisesTheChangedEventsOfEditAndCombo) {
   EXPECT_EQ(unit_text(unit(TEST_WINDOW, "combo")), "C:\\y");
 }
 
+// An edit box has no length limit of its own: a paste past Windows' default of 32,767
+// characters arrives whole, and typing goes on after it.
+TEST_F(ToolkitTest, EditTakesAPasteBeyondTheDefaultLimitAndTypingAfterIt) {
+  std::string pasted;
+  for (int i = 0; i < 12000; ++i) pasted += "晴声a";  // 36,000 characters, 60,000 GBK bytes
+  HWND edit = child_of_class(L"Edit");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(to_wide(pasted).c_str()));
+  SendMessageW(edit, WM_CHAR, L'z', 0);
+  const std::string text = unit_text(unit(TEST_WINDOW, "edit"));
+  EXPECT_EQ(text.size(), pasted.size() + 1);
+  EXPECT_TRUE(text == pasted + "z") << "the text ends with \"" << text.substr(text.size() > 20 ? text.size() - 20 : 0)
+                                    << "\"";
+  EXPECT_EQ(edit_changes, 2) << "both are the user's edits";
+}
+
 TEST_F(ToolkitTest, WritingTheCheckedStateRaisesNothingWhileAClickRaisesTheClickedEvent) {
   unit_checked(unit(TEST_WINDOW, "check"), true);
   EXPECT_TRUE(unit_checked(unit(TEST_WINDOW, "check")));

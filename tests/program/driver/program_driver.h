@@ -145,6 +145,14 @@ class ListView : public Window {
   HANDLE process_;
 };
 
+// An item of a tree view as it shows: its text, where that text lies in the tree's client
+// area, and whether it is the selected one (drawn in the selection's colours).
+struct TreeItemOnScreen {
+  std::string text;
+  RECT text_area;
+  bool selected;
+};
+
 // A tree view of the program (the shell's folder dialog shows one), read and worked
 // across the process boundary.
 class TreeView : public Window {
@@ -156,6 +164,11 @@ class TreeView : public Window {
   void select_path(const std::vector<std::string>& parts_of_texts) const;
   // The text of the selected item, "" when none is selected.
   std::string selected_text() const;
+  // The items in view now, top to bottom.
+  std::vector<TreeItemOnScreen> visible_items() const;
+  // The colours the tree draws its unselected items in, the system's where it has none set.
+  COLORREF text_colour() const;
+  COLORREF background_colour() const;
 
  private:
   std::string item_text(struct _TREEITEM* item) const;
@@ -206,6 +219,8 @@ std::string clipboard_text();
 // Saves the whole (virtual) desktop as a PNG file at `path` (GBK). The screenshots of the
 // program tests go under QS_SCREENSHOTS by the running test's name: screenshot_path().
 void save_screenshot(const std::string& path);
+// The colours of the screen in `area` (screen coordinates), row by row, top row first.
+std::vector<COLORREF> screen_colours(const RECT& area);
 std::string screenshot_path(const std::string& suffix = "");
 
 // Polls `condition` until it holds or the time is up; true when it held.

@@ -1,7 +1,9 @@
 // A tree view of another process: items are handles that pass as they are; only their
-// texts need a record in the program's memory.
+// texts and rectangles need a record in the program's memory.
 #include <windows.h>
 #include <commctrl.h>
+
+#include <cstring>
 
 #include "tests/program/driver/program_driver.h"
 #include "tests/program/driver/remote_memory.h"
@@ -38,6 +40,35 @@ void TreeView::select_path(const std::vector<std::string>& parts_of_texts) const
 std::string TreeView::selected_text() const {
   const auto item = reinterpret_cast<HTREEITEM>(send(handle_, TVM_GETNEXTITEM, TVGN_CARET, 0));
   return item ? item_text(item) : std::string();
+}
+
+std::vector<TreeItemOnScreen> TreeView::visible_items() const {
+  std::vector<TreeItemOnScreen> items;
+  RemoteBlock block(process_, sizeof(RECT));
+  auto item = reinterpret_cast<HTREEITEM>(send(handle_, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+  for (; item; item = reinterpret_cast<HTREEITEM>(
+                   send(handle_, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)))) {
+    // The rectangle's record names the item on the way in and holds the text's area on the
+    // way out; an item below the bottom edge has none.
+    RECT area{};
+    std::memcpy(&area, &item, sizeof item);
+    block.write(0, &area, sizeof area);
+    if (!send(handle_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(block.address()))) break;
+    block.read(0, &area, sizeof area);
+    const auto state = send(handle_, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_SELECTED);
+    items.push_back({item_text(item), area, (state & TVIS_SELECTED) != 0});
+  }
+  return items;
+}
+
+COLORREF TreeView::text_colour() const {
+  const auto colour = static_cast<COLORREF>(send(handle_, TVM_GETTEXTCOLOR, 0, 0));
+  return colour == CLR_NONE ? GetSysColor(COLOR_WINDOWTEXT) : colour;
+}
+
+COLORREF TreeView::background_colour() const {
+  const auto colour = static_cast<COLORREF>(send(handle_, TVM_GETBKCOLOR, 0, 0));
+  return colour == CLR_NONE ? GetSysColor(COLOR_WINDOW) : colour;
 }
 
 }  // namespace program_driver
