@@ -30,6 +30,8 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
       worker_runs_(connection_count_, -1),
       worker_positions_(connection_count_, 0),
       limiter_(params.speed_limit) {
+  if (resume) validators_ = resume->validators;
+  present_ = segments_.bytes_present();
   connection_settings_.ftp_user = params.ftp_user;
   connection_settings_.ftp_password = params.ftp_password;
   connection_settings_.user_agent = params.user_agent;
@@ -42,8 +44,7 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
 void EngineTask::start(void (*on_ended)(int handle)) {
   {
     Lock lock(mutex_);
-    workers_[0] = WorkerState::RUNNING;
-    live_workers_ = 1;
+    set_worker_state(0, WorkerState::RUNNING);
   }
   auto self = shared_from_this();
   std::thread([self, on_ended] { self->deliver_events(on_ended); }).detach();
@@ -87,23 +88,17 @@ ByteBuffer EngineTask::stop() {
        now = std::chrono::steady_clock::now())
     changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)));
   for (int worker = 0; worker < connection_count_; ++worker) {
-    if (workers_[worker] != WorkerState::RUNNING) continue;
+    if (workers_[worker] != WorkerState::RUNNING && workers_[worker] != WorkerState::LEAVING) continue;
     post(ENGINE_EVENT_WORKER_FAILED, worker, position_of(worker), 0);
-    workers_[worker] = WorkerState::CUT_OFF;
-    --live_workers_;
+    set_worker_state(worker, WorkerState::CUT_OFF);
   }
   // Writes happen under the lock and a cut-off worker never writes again, so the file
   // can be closed now and deleted or reopened by a later resume.
   file_.reset();
   changed_.notify_all();
-  const ResumeState state{source_url_, local_path_, segments_.total(), segments_.bytes_present(),
-                          file_created_, segments_.pending()};
+  const ResumeState state{source_url_,   local_path_,         segments_.total(), segments_.bytes_present(),
+                          file_created_, segments_.pending(), validators_};
   return write_resume_state(state);
-}
-
-int64_t EngineTask::bytes_present() {
-  Lock lock(mutex_);
-  return segments_.bytes_present();
 }
 
 void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {
@@ -124,9 +119,16 @@ void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure
   if (worker_runs_[worker] >= 0) segments_.release(worker_runs_[worker]);
   worker_runs_[worker] = -1;
   if (failure && failure->kind == FailureKind::STOP_TASK) stopping_ = true;
-  workers_[worker] = WorkerState::ENDED;
-  if (--live_workers_ == 0) file_.reset();
+  set_worker_state(worker, WorkerState::ENDED);
+  if (live_workers_ == 0) file_.reset();
   changed_.notify_all();
+}
+
+void EngineTask::set_worker_state(int worker, WorkerState state) {
+  const auto live = [](WorkerState s) { return s == WorkerState::RUNNING || s == WorkerState::LEAVING; };
+  live_workers_ += static_cast<int>(live(state)) - static_cast<int>(live(workers_[worker]));
+  fetching_workers_ += static_cast<int>(state == WorkerState::RUNNING) - static_cast<int>(workers_[worker] == WorkerState::RUNNING);
+  workers_[worker] = state;
 }
 
 // The engine's wait between connection attempts; a stop cuts it short (false).

@@ -7,23 +7,10 @@
 #include <cstdio>
 
 #include "platform/download_engine/connections.h"
+#include "platform/handle.h"
 
 namespace {
-class Socket {
- public:
-  Socket() = default;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() { reset(); }
-  void reset(SOCKET socket = INVALID_SOCKET) {
-    if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    socket_ = socket;
-  }
-  SOCKET get() const { return socket_; }
-
- private:
-  SOCKET socket_ = INVALID_SOCKET;
-};
+using Socket = OwnedHandle<SOCKET, closesocket, INVALID_SOCKET>;
 
 bool is_timeout() { return WSAGetLastError() == WSAETIMEDOUT; }
 
@@ -102,7 +89,9 @@ class FtpConnection : public Connection {
     return true;
   }
 
-  Result<RangeReply> request_range(int64_t start, int64_t) override {
+  // FTP has no validators; the version is not asked for. A transfer that REST placed
+  // runs from start to the end of the file.
+  Result<RangeReply> request_range(int64_t start, int64_t, const Validators&) override {
     RangeReply range;
     const Reply size = command("SIZE " + path_);
     if (size.code == 0) return retry(FailureReason::CONNECTION_DROPPED);
@@ -110,8 +99,9 @@ class FtpConnection : public Connection {
     if (auto opened = open_data(); std::holds_alternative<Failure>(opened)) return std::get<Failure>(opened);
     char rest[40];
     std::snprintf(rest, sizeof(rest), "REST %lld", static_cast<long long>(start));
-    range.ranges_supported = command(rest).code == 350;
-    range.start = range.ranges_supported ? start : 0;
+    range.partial = command(rest).code == 350;
+    range.start = range.partial ? start : 0;
+    range.end = range.total;
     const Reply retrieve = command("RETR " + path_);
     if (retrieve.code == 150 || retrieve.code == 125) return range;
     if (retrieve.code == 0 || retrieve.code / 100 == 4) return retry(FailureReason::SERVER_ERROR);

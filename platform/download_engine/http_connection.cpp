@@ -11,25 +11,11 @@
 #include <cstdio>
 
 #include "platform/download_engine/connections.h"
+#include "platform/handle.h"
 #include "platform/text.h"
 
 namespace {
-class InternetHandle {
- public:
-  explicit InternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  ~InternetHandle() { reset(); }
-  void reset(HINTERNET handle = nullptr) {
-    if (handle_) InternetCloseHandle(handle_);
-    handle_ = handle;
-  }
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HINTERNET handle_;
-};
+using InternetHandle = OwnedHandle<HINTERNET, InternetCloseHandle>;
 
 constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
@@ -61,13 +47,21 @@ int64_t to_int64(const std::string& text, int64_t fallback) {
   return error == std::errc() && end != text.data() ? value : fallback;
 }
 
-// "bytes first-last/total" (total may be "*").
-bool parse_content_range(const std::string& text, int64_t& first, int64_t& total) {
+// "bytes first-last/total" (total may be "*", then -1).
+bool parse_content_range(const std::string& text, int64_t& first, int64_t& last, int64_t& total) {
   const std::size_t space = text.find(' '), dash = text.find('-'), slash = text.find('/');
   if (space == std::string::npos || dash == std::string::npos || slash == std::string::npos) return false;
   first = to_int64(text.substr(space + 1, dash - space - 1), -1);
+  last = to_int64(text.substr(dash + 1, slash - dash - 1), -1);
   total = to_int64(text.substr(slash + 1), -1);
-  return first >= 0;
+  return first >= 0 && last >= first && (total < 0 || last < total);
+}
+
+// The last byte a 206 must carry when start to end (exclusive, -1 open) was asked: the
+// range, cut at the end of the file.
+int64_t expected_last(int64_t end, int64_t total, int64_t last) {
+  if (end < 0) return total >= 0 ? total - 1 : last;
+  return (total >= 0 ? std::min(end, total) : end) - 1;
 }
 
 class HttpConnection : public Connection {
@@ -87,7 +81,7 @@ class HttpConnection : public Connection {
     return true;
   }
 
-  Result<RangeReply> request_range(int64_t start, int64_t end) override {
+  Result<RangeReply> request_range(int64_t start, int64_t end, const Validators& version) override {
     const std::wstring referer = to_wide(settings_.referer);
     const DWORD flags = REQUEST_FLAGS | (url_.scheme == "https" ? INTERNET_FLAG_SECURE : 0);
     request_.reset(HttpOpenRequestW(server_.get(), L"GET", to_wide(url_.path).c_str(), nullptr,
@@ -106,14 +100,18 @@ class HttpConnection : public Connection {
     // No keep-alive: each run is one long request, so reusing a connection gains
     // nothing, and a run that ends early (split, stop) leaves the rest of its body
     // unread, which would have to be read away before the connection could serve again.
-    const std::wstring header = to_wide(std::string(range) + "Connection: close\r\n");
+    // If-Range makes a server whose file has changed answer with the whole new version
+    // (200) instead of a range of it, which the task then sees as a change.
+    const std::string if_range = version.if_range();
+    const std::string version_header = if_range.empty() ? "" : "If-Range: " + if_range + "\r\n";
+    const std::wstring header = to_wide(std::string(range) + version_header + "Connection: close\r\n");
     HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     if (!send_request()) {
       const DWORD error = GetLastError();
       if (is_certificate_error(error)) return stop_task(FailureReason::CONNECT_FAILED);
       return retry(is_timeout(error) ? FailureReason::TIMED_OUT : FailureReason::CONNECT_FAILED);
     }
-    return reply_to(start);
+    return reply_to(start, end);
   }
 
   // A blocking InternetReadFile returns only when the whole amount asked for has come
@@ -151,26 +149,34 @@ class HttpConnection : public Connection {
     return HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0);
   }
 
-  Result<RangeReply> reply_to(int64_t start) {
+  // Only a 206 for exactly the range asked, or a 200 (the whole file from 0) is a reply
+  // the task can judge; anything else is a failed attempt or a refusal.
+  Result<RangeReply> reply_to(int64_t start, int64_t end) {
     DWORD status = 0, size = sizeof(status), index = 0;
     if (!HttpQueryInfoW(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index))
       return retry(FailureReason::REQUEST_FAILED);
     RangeReply reply;
+    reply.validators = {header_text(HTTP_QUERY_ETAG), header_text(HTTP_QUERY_LAST_MODIFIED)};
+    const int64_t length = to_int64(header_text(HTTP_QUERY_CONTENT_LENGTH), -1);
     if (status == 206) {
-      if (!parse_content_range(to_gbk(query_text(request_.get(), HTTP_QUERY_CONTENT_RANGE)), reply.start, reply.total))
+      int64_t last = 0;
+      if (!parse_content_range(header_text(HTTP_QUERY_CONTENT_RANGE), reply.start, last, reply.total) ||
+          reply.start != start || last != expected_last(end, reply.total, last) ||
+          (length >= 0 && length != last - reply.start + 1))
         return retry(FailureReason::RANGE_REFUSED);
-      if (reply.start != start) return give_up(FailureReason::RANGE_REFUSED);
-      reply.ranges_supported = true;
+      reply.partial = true;
+      reply.end = last + 1;
       return reply;
     }
     if (status == 200) {
-      reply.total = to_int64(to_gbk(query_text(request_.get(), HTTP_QUERY_CONTENT_LENGTH)), -1);
+      reply.end = reply.total = length;
       return reply;
     }
-    if (status >= 500 || status == 408 || status == 429) return retry(FailureReason::SERVER_ERROR);
-    if (status == 416) return give_up(FailureReason::RANGE_REFUSED);
+    if (status >= 500 || status == 408 || status == 429 || status == 416) return retry(FailureReason::SERVER_ERROR);
     return stop_task(FailureReason::NOT_FOUND);
   }
+
+  std::string header_text(DWORD what) const { return to_gbk(query_text(request_.get(), what)); }
 
   Url url_;
   ConnectionSettings settings_;

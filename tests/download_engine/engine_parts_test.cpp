@@ -47,11 +47,32 @@ TEST(SegmentMap, TakeOverClaimsUnownedFirstThenTheLargerHalfOfTheLargestRun) {
   EXPECT_EQ(map.bytes_present(), 800);
 }
 
-TEST(SegmentMap, NoTakeOverBelowTwiceTheMinimumOrWithUnknownSize) {
-  SegmentMap small(30, 10);
-  small.claim(0, 0);
-  small.mark_written(0, 11);  // 19 left: halves below 10
-  EXPECT_FALSE(small.take_over(1));
+// A run is never cut inside its owner's open request, so that every request is read to
+// its end; below twice the minimum the taker takes all that is not asked for yet.
+TEST(SegmentMap, TakeOverLeavesTheOpenRequestWhole) {
+  struct Case { int64_t written; int64_t requested; std::optional<std::pair<int64_t, int64_t>> taken; };
+  const Case cases[] = {
+      {100, 0, std::pair<int64_t, int64_t>{550, 1000}},    // no request open: the later half
+      {100, 900, std::pair<int64_t, int64_t>{950, 1000}},  // half of what lies past the request
+      {100, 985, std::pair<int64_t, int64_t>{985, 1000}},  // less than twice the minimum: all of it
+      {100, 995, std::nullopt},                            // less than the minimum: nothing
+      {100, 1000, std::nullopt},                           // the request reaches the end
+  };
+  for (const Case& c : cases) {
+    SegmentMap map(1000, 10);
+    map.claim(0, 0);
+    map.mark_written(0, c.written);
+    map.set_requested(0, c.requested);
+    const std::optional<int> moved = map.take_over(1);
+    ASSERT_EQ(moved.has_value(), c.taken.has_value()) << c.requested;
+    if (!moved) continue;
+    EXPECT_EQ(std::pair(map.run(*moved).position, map.run(*moved).end), *c.taken) << c.requested;
+    EXPECT_EQ(map.run(0).end, c.taken->first);
+    EXPECT_GE(map.run(0).end, c.requested);
+  }
+}
+
+TEST(SegmentMap, NoTakeOverWithUnknownSize) {
   SegmentMap open(SegmentMap::OPEN_END, 10);
   EXPECT_EQ(open.split(4), 1);
   open.claim(0, 0);
@@ -78,7 +99,8 @@ TEST(SegmentMap, RestoredRunsKeepWhatWasWrittenAndRestartDropsIt) {
 namespace {
 ResumeState sample_state() {
   return ResumeState{"http://127.0.0.1:8080/files/视频.mp4", "C:\\下载\\视频.mp4.tmp", 5000, 3000, true,
-                     {Segment{1000, 1000, 2000, -1}, Segment{4000, 4000, 5000, -1}}};
+                     {Segment{1000, 1000, 2000, -1}, Segment{4000, 4000, 5000, -1}},
+                     {"\"5000-2\"", "Tue, 22 Dec 2026 09:30:00 GMT"}};
 }
 }  // namespace
 
@@ -95,12 +117,37 @@ TEST(ResumeStateFormat, RoundTripsItsFields) {
   ASSERT_EQ(back->pending.size(), 2u);
   EXPECT_EQ(back->pending[1].position, 4000);
   EXPECT_EQ(back->pending[1].end, 5000);
-  ResumeState open{"ftp://h/f", "f.tmp", SegmentMap::OPEN_END, 0, false, {Segment{0, 0, SegmentMap::OPEN_END, -1}}};
+  EXPECT_EQ(back->validators.etag, sample_state().validators.etag);
+  EXPECT_EQ(back->validators.last_modified, sample_state().validators.last_modified);
+  ResumeState open{"ftp://h/f", "f.tmp", SegmentMap::OPEN_END, 0, false, {Segment{0, 0, SegmentMap::OPEN_END, -1}}, {}};
   const std::optional<ResumeState> open_back = read_resume_state(write_resume_state(open));
   ASSERT_TRUE(open_back);
   EXPECT_EQ(open_back->total, SegmentMap::OPEN_END);
   EXPECT_FALSE(open_back->file_created);
   EXPECT_TRUE(back->file_created);
+}
+
+// A state saved by the version before validators were kept still resumes, with none.
+TEST(ResumeStateFormat, ReadsTheFirstVersion) {
+  const std::string_view saved(
+      "\x51\x53\x52\x53\x01\x00\x01\x00\x88\x13\x00\x00\x00\x00\x00\x00"
+      "\xb8\x0b\x00\x00\x00\x00\x00\x00\x23\x00\x11\x00\x02\x00\x00\x00"
+      "\x68\x74\x74\x70\x3a\x2f\x2f\x31\x32\x37\x2e\x30\x2e\x30\x2e\x31"
+      "\x3a\x38\x30\x38\x30\x2f\x66\x69\x6c\x65\x73\x2f\x6f\x6e\x65\x2e"
+      "\x6d\x70\x34\x43\x3a\x5c\x64\x6c\x5c\x6f\x6e\x65\x2e\x6d\x70\x34"
+      "\x2e\x74\x6d\x70\xe8\x03\x00\x00\x00\x00\x00\x00\xd0\x07\x00\x00"
+      "\x00\x00\x00\x00\xa0\x0f\x00\x00\x00\x00\x00\x00\x88\x13\x00\x00"
+      "\x00\x00\x00\x00\x74\x3e\x6c\x1f",
+      120);
+  const std::optional<ResumeState> state = read_resume_state(ByteBuffer(saved.begin(), saved.end()));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->source_url, "http://127.0.0.1:8080/files/one.mp4");
+  EXPECT_EQ(state->local_file, "C:\\dl\\one.mp4.tmp");
+  EXPECT_EQ(state->total, 5000);
+  EXPECT_EQ(state->kept, 3000);
+  EXPECT_EQ(spans(SegmentMap(5000, 1, state->kept, state->pending)),
+            (std::vector<std::pair<int64_t, int64_t>>{{1000, 2000}, {4000, 5000}}));
+  EXPECT_TRUE(state->validators.empty());
 }
 
 TEST(ResumeStateFormat, RefusesEveryDamagedByteAndBadSizes) {
@@ -131,9 +178,24 @@ TEST(ResumeStateFormat, RefusesRunsThatDoNotAddUp) {
       {5000, 6000, {}},                                                               // more kept than total
   };
   for (const Case& c : cases) {
-    ResumeState state{"http://h/f", "f", c.total, c.kept, true, c.runs};
+    ResumeState state{"http://h/f", "f", c.total, c.kept, true, c.runs, {}};
     EXPECT_FALSE(read_resume_state(write_resume_state(state))) << c.kept;
   }
+}
+
+TEST(Validators, ADifferenceInEitherNamesAnotherVersion) {
+  struct Case { Validators kept, reply; bool differ; };
+  const Case cases[] = {
+      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, false},
+      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"b\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, true},
+      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"a\"", "Tue, 22 Dec 2026 09:30:00 GMT"}, true},
+      {{"\"a\"", ""}, {"", "Tue, 22 Dec 2026 09:30:00 GMT"}, false},  // nothing to compare
+      {{}, {"\"b\"", ""}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kept.differ(c.reply), c.differ) << c.reply.etag << c.reply.last_modified;
+  EXPECT_EQ((Validators{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "\"a\"");
+  EXPECT_EQ((Validators{"W/\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "Mon, 21 Dec 2026 08:00:00 GMT");
+  EXPECT_EQ(Validators{}.if_range(), "");
 }
 
 TEST(UrlParsing, AcceptsHttpHttpsAndFtpOnly) {
