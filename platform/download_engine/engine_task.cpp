@@ -82,6 +82,7 @@ ByteBuffer EngineTask::stop() {
   Lock lock(mutex_);
   stopping_ = true;
   changed_.notify_all();
+  stop_signal_.notify_all();
   // Looked at every 20 ms (and whenever something changes) until the stop wait is over.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, params_.stop_wait_ms));
   for (auto now = std::chrono::steady_clock::now(); live_workers_ > 0 && now < deadline;
@@ -103,8 +104,11 @@ ByteBuffer EngineTask::stop() {
 
 void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {
   if (workers_[worker] == WorkerState::CUT_OFF) return;
+  // The manager delivers everything queued before it waits again, so only the first
+  // event of a batch needs to wake it.
+  const bool was_empty = queue_.empty();
   queue_.push_back(QueuedEvent{code, worker, clamp_to_int32(value), clamp_to_int32(extra)});
-  changed_.notify_all();
+  if (was_empty) changed_.notify_all();
 }
 
 int64_t EngineTask::position_of(int worker) const {
@@ -118,7 +122,10 @@ void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure
   post(failure ? ENGINE_EVENT_WORKER_FAILED : ENGINE_EVENT_WORKER_ENDED, worker, position_of(worker), 0);
   if (worker_runs_[worker] >= 0) segments_.release(worker_runs_[worker]);
   worker_runs_[worker] = -1;
-  if (failure && failure->kind == FailureKind::STOP_TASK) stopping_ = true;
+  if (failure && failure->kind == FailureKind::STOP_TASK) {
+    stopping_ = true;
+    stop_signal_.notify_all();
+  }
   set_worker_state(worker, WorkerState::ENDED);
   if (live_workers_ == 0) file_.reset();
   changed_.notify_all();
@@ -134,5 +141,5 @@ void EngineTask::set_worker_state(int worker, WorkerState state) {
 // The engine's wait between connection attempts; a stop cuts it short (false).
 bool EngineTask::wait_before_retry() {
   Lock lock(mutex_);
-  return !changed_.wait_for(lock, std::chrono::milliseconds(settings_.retry_wait_ms), [this] { return stopping_; });
+  return !stop_signal_.wait_for(lock, std::chrono::milliseconds(settings_.retry_wait_ms), [this] { return stopping_; });
 }

@@ -14,6 +14,7 @@
 #include "platform/download_engine/local_file.h"
 #include "platform/download_engine/protocol.h"
 #include "platform/download_engine/rate_limiter.h"
+#include "platform/download_engine/read_pacer.h"
 #include "platform/download_engine/resume_state.h"
 #include "platform/download_engine/segment_map.h"
 
@@ -36,7 +37,7 @@ inline constexpr int MIN_READ_BLOCK = 1024 * 1024;
 // before the size is known, asks for the least a segment may be.
 inline constexpr int64_t MIN_REQUEST_BYTES = 1024 * 1024;
 inline constexpr int64_t MAX_REQUEST_BYTES = 64 * 1024 * 1024;
-inline constexpr double REQUEST_SECONDS = 0.5;
+inline constexpr double REQUEST_SECONDS = 1.0;
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {
  public:
@@ -68,6 +69,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
     int failed_attempts = 0;
     int64_t request_bytes = 0;  // what the next request asks for, 0 before the first
     int64_t body_end = 0;       // where the open request's body ends (OPEN_END: at its close)
+    ReadPacer pacer;
   };
 
   // Manager thread.
@@ -111,7 +113,11 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   int connection_count_;
 
   std::mutex mutex_;
+  // Events queued and workers ended (the manager and a stop wait for these).
   std::condition_variable changed_;
+  // The task stops: what the workers' waits (pace, speed limit, retry) are cut short by,
+  // kept apart so that the events of one worker never wake the others.
+  std::condition_variable stop_signal_;
   SegmentMap segments_;
   std::deque<QueuedEvent> queue_;
   std::vector<WorkerState> workers_;

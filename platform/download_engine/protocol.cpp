@@ -65,7 +65,8 @@ std::string Validators::if_range() const {
 }
 
 Result<std::unique_ptr<Connection>> connect_to(const Url& url, const ConnectionSettings& settings) {
-  return url.scheme == "ftp" ? connect_ftp(url, settings) : connect_http(url, settings);
+  if (url.scheme == "ftp") return connect_ftp(url, settings);
+  return url.scheme == "http" ? connect_http_socket(url, settings) : connect_http(url, settings);
 }
 
 void prepare_transports() {

@@ -64,6 +64,9 @@ class Connection {
   virtual Result<RangeReply> request_range(int64_t start, int64_t end, const Validators& version) = 0;
   // Up to size bytes of the body; 0 at its end.
   virtual Result<std::size_t> read(unsigned char* buffer, std::size_t size) = 0;
+  // True when a read returns only once all it asked for has come (or the body ended),
+  // false when it gives what has come.
+  virtual bool read_waits_for_all() const { return false; }
   virtual void close() = 0;
 };
 

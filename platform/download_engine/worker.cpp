@@ -101,18 +101,30 @@ std::optional<Failure> EngineTask::receive_body(int worker, FetchState& fetch, C
       ? static_cast<std::size_t>(std::clamp<int64_t>(params_.speed_limit / 20, 4096, static_cast<int64_t>(buffer.size())))
       : buffer.size();
   int64_t left = fetch.body_end == SegmentMap::OPEN_END ? SegmentMap::OPEN_END : fetch.body_end - from;
+  ReadPacer& pacer = fetch.pacer;
+  pacer.restart(ReadPacer::Clock::now());
   while (left > 0) {
-    const auto got = connection.read(buffer.data(), static_cast<std::size_t>(std::min<int64_t>(left, read_size)));
+    const std::size_t most = static_cast<std::size_t>(std::min<int64_t>(left, read_size));
+    // A plain sleep: under Wine one wineserver round trip where a timed wait on a
+    // condition variable costs several; a stop waits for it at most INTERVAL.
+    if (const auto wait = pacer.wait(ReadPacer::Clock::now(), most); wait > ReadPacer::Clock::duration::zero()) {
+      std::this_thread::sleep_for(wait);
+      Lock lock(mutex_);
+      if (stopping_) break;
+    }
+    const std::size_t asked = connection.read_waits_for_all() ? pacer.size(ReadPacer::Clock::now(), most) : most;
+    const auto got = connection.read(buffer.data(), asked);
     if (auto* failure = std::get_if<Failure>(&got)) return *failure;
     const std::size_t size = std::get<std::size_t>(got);
     if (size == 0) break;
+    pacer.record(size, ReadPacer::Clock::now());
     bool request_done = false;
     if (auto failure = take_block(worker, fetch, buffer.data(), size, request_done)) return failure;
     if (request_done) break;
     if (left != SegmentMap::OPEN_END) left -= static_cast<int64_t>(size);
     if (limiter_.limited()) {
       Lock lock(mutex_);
-      changed_.wait_until(lock, limiter_.account(static_cast<int64_t>(size)), [this] { return stopping_; });
+      stop_signal_.wait_until(lock, limiter_.account(static_cast<int64_t>(size)), [this] { return stopping_; });
     }
   }
   return std::nullopt;

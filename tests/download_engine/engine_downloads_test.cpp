@@ -44,6 +44,7 @@ std::vector<DownloadCase> download_cases() {
       {"file_smaller_than_connection_count", http_url("tiny.bin"), "tiny.bin", 5, 1},
       {"server_without_ranges", http_url("one.mp4", "norange=1"), "one.mp4", 5, 1},
       {"unknown_size_without_ranges", http_url("one.mp4", "norange=1&nolength=1"), "one.mp4", 3, 1},
+      {"chunked_without_ranges", http_url("one.mp4", "norange=1&chunked=1"), "one.mp4", 3, 1},
       {"redirect", http_base() + "/redirect/302/files/one.mp4", "one.mp4", 3, 3},
       {"https_one_connection", https_url("one.mp4"), "one.mp4", 1, 1},
       {"https_four_connections", https_url("four.mp4"), "four.mp4", 4, 4},

@@ -1,8 +1,10 @@
 // The engine's parts that need no server: segments, resume state, addresses, file names.
 #include <gtest/gtest.h>
 
+#include "platform/download_engine/http_reply.h"
 #include "platform/download_engine/local_file.h"
 #include "platform/download_engine/protocol.h"
+#include "platform/download_engine/read_pacer.h"
 #include "platform/download_engine/resume_state.h"
 #include "platform/download_engine/segment_map.h"
 
@@ -196,6 +198,76 @@ TEST(Validators, ADifferenceInEitherNamesAnotherVersion) {
   EXPECT_EQ((Validators{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "\"a\"");
   EXPECT_EQ((Validators{"W/\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "Mon, 21 Dec 2026 08:00:00 GMT");
   EXPECT_EQ(Validators{}.if_range(), "");
+}
+
+// A slow connection is read after a wait, so that each read carries about an interval's
+// worth; a fast one, or one whose pace is not known yet, at once.
+TEST(ReadPacer, WaitsOnlyForASlowConnection) {
+  using namespace std::chrono_literals;
+  struct Case { std::size_t block; std::chrono::microseconds every; std::size_t most; std::chrono::milliseconds wait; };
+  const Case cases[] = {
+      {40000, 20000us, 1 << 20, 200ms},   // 2 MB/s: an interval's worth
+      {40000, 20000us, 100000, 50ms},     // 2 MB/s, reads of at most 100 kB: what fills one
+      {8000000, 10000us, 1 << 20, 0ms},   // 800 MB/s fills the largest read at once
+  };
+  for (const Case& c : cases) {
+    const ReadPacer::Clock::time_point start{};
+    ReadPacer pacer;
+    pacer.restart(start);
+    EXPECT_EQ(pacer.wait(start, c.most), ReadPacer::Clock::duration::zero());  // pace not known yet
+    EXPECT_EQ(pacer.size(start, c.most), c.most);
+    auto now = start;
+    for (int i = 0; i < 20; ++i) pacer.record(c.block, now += c.every);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pacer.wait(now, c.most));
+    EXPECT_NEAR(static_cast<double>(wait.count()), static_cast<double>(c.wait.count()), 2.0) << c.block;
+    // Asked of a read that waits for all: a little more than has come, never more than most.
+    const std::size_t asked = pacer.size(now + wait, c.most);
+    EXPECT_LE(asked, c.most);
+    if (c.wait.count() > 0) {
+      const double come = 1.25 * 2e6 * (static_cast<double>(wait.count()) / 1000.0) + 4096;
+      EXPECT_NEAR(static_cast<double>(asked), std::min(come, static_cast<double>(c.most)), 8000.0);
+    }
+  }
+}
+
+// Only a 206 for exactly the asked range, or a 200, is a reply the task judges.
+TEST(HttpReply, OnlyTheAskedRangeOrTheWholeFileIsAccepted) {
+  struct Case {
+    const char* name;
+    HttpReplyHeaders headers;
+    int64_t start, end;
+    std::optional<FailureKind> failure;
+    bool partial;
+    int64_t reply_start, reply_end, total;
+  };
+  const Case cases[] = {
+      {"asked range", {206, "bytes 100-199/1000", "100", "", ""}, 100, 200, std::nullopt, true, 100, 200, 1000},
+      {"range cut at the end", {206, "bytes 900-999/1000", "100", "", ""}, 900, 1100, std::nullopt, true, 900, 1000, 1000},
+      {"open range", {206, "bytes 100-999/1000", "", "", ""}, 100, -1, std::nullopt, true, 100, 1000, 1000},
+      {"another start", {206, "bytes 0-199/1000", "200", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"shorter range", {206, "bytes 100-149/1000", "50", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"length of another range", {206, "bytes 100-199/1000", "150", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"no content range", {206, "", "100", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"whole file", {200, "", "1000", "", ""}, 100, 200, std::nullopt, false, 0, 1000, 1000},
+      {"whole file without a length", {200, "", "", "", ""}, 100, 200, std::nullopt, false, 0, -1, -1},
+      {"server busy", {503, "", "", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"range not satisfiable", {416, "bytes */1000", "", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"not found", {404, "", "", "", ""}, 100, 200, FailureKind::STOP_TASK, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Result<RangeReply> result = judge_http_reply(c.headers, c.start, c.end);
+    if (c.failure) {
+      ASSERT_TRUE(std::holds_alternative<Failure>(result)) << c.name;
+      EXPECT_EQ(std::get<Failure>(result).kind, *c.failure) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<RangeReply>(result)) << c.name;
+    const RangeReply& reply = std::get<RangeReply>(result);
+    EXPECT_EQ(reply.partial, c.partial) << c.name;
+    EXPECT_EQ(reply.start, c.reply_start) << c.name;
+    EXPECT_EQ(reply.end, c.reply_end) << c.name;
+    EXPECT_EQ(reply.total, c.total) << c.name;
+  }
 }
 
 TEST(UrlParsing, AcceptsHttpHttpsAndFtpOnly) {

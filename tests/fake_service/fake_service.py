@@ -21,6 +21,7 @@ Faults of replies that are not what was asked, and of a file that changes:
   lie=DELTAxK    the first K answers give a Content-Length DELTA bytes off the body's
   norangeevery=K every K-th request ignores Range (200 with the whole file)
   rangeoff=NxK   the first K ranged answers are a 206 for the range N bytes later
+  chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
 An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
@@ -160,7 +161,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
             self.send_header("Connection", "close")
             self.close_connection = True
-        if not query.get("nolength"):
+        self.chunked = bool(query.get("chunked"))
+        if self.chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        elif not query.get("nolength"):
             self.send_header("Content-Length", str(last - first + 1 + scripted_lie(query, count)))
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("ETag", self.etag)
@@ -191,7 +195,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 piece = stall_at - sent
             if piece:
                 chunk = data[begin + sent:begin + sent + piece]
-                self.wfile.write(chunk.translate(XOR_TABLE) if self.version == 2 else chunk)
+                chunk = chunk.translate(XOR_TABLE) if self.version == 2 else chunk
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk) if self.chunked else chunk)
                 sent += piece
             if drop_at is not None and sent >= drop_at:
                 self.close_connection = True
@@ -205,6 +210,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 ahead = sent / rate - (time.monotonic() - started)
                 if ahead > 0:
                     time.sleep(ahead)
+        if self.chunked:
+            self.wfile.write(b"0\r\n\r\n")
 
 
     def send_page(self):
