@@ -64,6 +64,19 @@ class Counters:
             self._counts[key] = self._counts.get(key, 0) + 1
             return self._counts[key]
 
+    def value(self, key):
+        with self._lock:
+            return self._counts.get(key, 0)
+
+
+# Every fault the service injects is counted here, for the fault matrix's figures.
+INJECTED = Counters()
+
+
+def note_fault(kind):
+    INJECTED.next(kind)
+    INJECTED.next("all")
+
 
 def parse_times(text):
     """'A x K' -> (A, K); 'A' alone means every time."""
@@ -115,8 +128,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "fail" in query:
             code, times = parse_times(query["fail"])
             if count <= times:
+                note_fault("fail")
                 return self.send_plain(int(code), b"scripted failure")
         if scripted_page(query, count):
+            note_fault("page")
             return self.send_page()
         full = os.path.join(self.server.files_dir, os.path.basename(name))
         if not os.path.isfile(full):
@@ -126,6 +141,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
             try:
                 self.version = 2 if "change" in query and count > int(query["change"]) else 1
+                if self.version == 2 and count == int(query["change"]) + 1:
+                    note_fault("change")
                 self.etag = '"%x-%d"' % (size, self.version)
                 self.send_range(data, size, query, count)
             finally:
@@ -138,6 +155,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         header = self.headers.get("Range", "")
         honour = not query.get("norange") and count <= int(query.get("rangesfor", 1 << 30))
         honour = honour and not ("norangeevery" in query and count % int(query["norangeevery"]) == 0)
+        if header and not honour and ("rangesfor" in query or "norangeevery" in query):
+            note_fault("range ignored")
         if_range = self.headers.get("If-Range")
         if if_range and query.get("ifrange") != "ignore":
             honour = honour and if_range in (self.etag, VERSION_DATES[self.version])
@@ -152,6 +171,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
                 return
             ranged = True
+            if scripted_offset(query, count):
+                note_fault("other range")
             first = min(first + scripted_offset(query, count), last)
         self.send_response(206 if ranged else 200)
         if honour:
@@ -165,6 +186,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.chunked:
             self.send_header("Transfer-Encoding", "chunked")
         elif not query.get("nolength"):
+            if scripted_lie(query, count):
+                note_fault("lying length")
             self.send_header("Content-Length", str(last - first + 1 + scripted_lie(query, count)))
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("ETag", self.etag)
@@ -199,12 +222,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk) if self.chunked else chunk)
                 sent += piece
             if drop_at is not None and sent >= drop_at:
+                note_fault("drop")
                 self.close_connection = True
                 self.wfile.flush()
                 self.connection.shutdown(2)
                 return
             if stall_at is not None and sent >= stall_at:
                 stall_at = None
+                note_fault("stall")
                 time.sleep(stall_seconds)
             if rate:
                 ahead = sent / rate - (time.monotonic() - started)
@@ -315,9 +340,11 @@ class ScriptedFtpFile:
 
     def read(self, size=-1):
         if self._drop_at is not None and self._sent >= self._drop_at:
+            note_fault("ftp drop")
             raise OSError(104, "scripted drop")  # the server aborts the data channel
         if self._stall_at is not None and self._sent >= self._stall_at:
             self._stall_at = None
+            note_fault("ftp stall")
             time.sleep(self._stall_seconds)
         # Never read past the next scripted point, so that it falls where it was asked.
         marks = [x - self._sent for x in (self._drop_at, self._stall_at) if x is not None and x > self._sent]
