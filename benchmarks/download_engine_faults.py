@@ -27,7 +27,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "fake_service"))
+sys.path.insert(0, HERE)
 import fake_service  # noqa: E402
+from download_engine_bench import sha256  # noqa: E402
 
 SIZES_MIB = (1, 8, 64)
 CONNECTIONS = (1, 5, 16)
@@ -55,14 +57,6 @@ def faults(rng, size, connections):
         "ftp drops": ("ftp:drop=%dx%d" % (rng.randrange(1, early), rng.randint(1, 3)), 0),
         "ftp stalls": ("ftp:stall=%dx1@%d" % (RECEIVE_TIMEOUT_MS * 2, rng.randrange(0, early)), 0),
     }
-
-
-def sha256(path):
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        for block in iter(lambda: f.read(1 << 20), b""):
-            digest.update(block)
-    return digest.hexdigest()
 
 
 def versions(path):

@@ -56,17 +56,23 @@ void EngineTask::launch_worker(int worker) {
   std::thread([self, worker] { self->run_worker(worker); }).detach();
 }
 
-// Events are taken from the queue one at a time and delivered without the lock held,
-// so the callback may call stop or release (which take it) for this very task.
+// Events are taken from the queue in batches and delivered one at a time in order,
+// without the lock held, so the callback may call stop or release (which take it) for
+// this very task.
 void EngineTask::deliver_events(void (*on_ended)(int handle)) {
   Lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !queue_.empty() || live_workers_ == 0; });
-    if (queue_.empty()) break;
-    const QueuedEvent event = queue_.front();
-    queue_.pop_front();
+    changed_.wait_for(lock, DATA_EVENT_DELAY, [this] { return urgent_queued_ || live_workers_ == 0; });
+    if (queue_.empty()) {
+      if (live_workers_ == 0) break;
+      continue;
+    }
+    std::deque<QueuedEvent> batch;
+    batch.swap(queue_);
+    urgent_queued_ = false;
     lock.unlock();
-    if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
+    for (const QueuedEvent& event : batch)
+      if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
     lock.lock();
   }
   // Bytes present: the total when the task completed, what there is when it was stopped
@@ -93,8 +99,9 @@ ByteBuffer EngineTask::stop() {
     post(ENGINE_EVENT_WORKER_FAILED, worker, position_of(worker), 0);
     set_worker_state(worker, WorkerState::CUT_OFF);
   }
-  // Writes happen under the lock and a cut-off worker never writes again, so the file
-  // can be closed now and deleted or reopened by a later resume.
+  // A cut-off worker starts no write, so once the writes under way are over the file
+  // can be closed, and deleted or reopened by a later resume.
+  changed_.wait(lock, [this] { return writes_in_flight_ == 0; });
   file_.reset();
   changed_.notify_all();
   const ResumeState state{source_url_,   local_path_,         segments_.total(), segments_.bytes_present(),
@@ -104,11 +111,11 @@ ByteBuffer EngineTask::stop() {
 
 void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {
   if (workers_[worker] == WorkerState::CUT_OFF) return;
-  // The manager delivers everything queued before it waits again, so only the first
-  // event of a batch needs to wake it.
-  const bool was_empty = queue_.empty();
   queue_.push_back(QueuedEvent{code, worker, clamp_to_int32(value), clamp_to_int32(extra)});
-  if (was_empty) changed_.notify_all();
+  if (code != ENGINE_EVENT_DATA_RECEIVED && !urgent_queued_) {
+    urgent_queued_ = true;
+    changed_.notify_all();
+  }
 }
 
 int64_t EngineTask::position_of(int worker) const {

@@ -3,6 +3,7 @@
 // ENGINE_EVENT_TASK_ENDED), its worker threads (one per connection) and what they share,
 // all guarded by one mutex.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -38,6 +39,10 @@ inline constexpr int MIN_READ_BLOCK = 1024 * 1024;
 inline constexpr int64_t MIN_REQUEST_BYTES = 1024 * 1024;
 inline constexpr int64_t MAX_REQUEST_BYTES = 64 * 1024 * 1024;
 inline constexpr double REQUEST_SECONDS = 1.0;
+// Data events (which nothing waits for) are delivered in batches at least this often;
+// every other event wakes the manager at once. Waking it for each block cost several
+// wineserver round trips per block.
+inline constexpr std::chrono::milliseconds DATA_EVENT_DELAY{50};
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {
  public:
@@ -124,6 +129,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   std::vector<int> worker_runs_;  // the run each worker fetches, -1 for none
   std::vector<int64_t> worker_positions_;  // where each worker's last run ended
   int live_workers_ = 0;      // RUNNING or LEAVING: their threads have not finished
+  int writes_in_flight_ = 0;  // blocks being written, without the lock, to file_
+  bool urgent_queued_ = false;  // an event other than data waits in queue_
   int fetching_workers_ = 0;  // RUNNING
   Validators validators_;     // the version every byte written so far belongs to
   bool stopping_ = false;

@@ -14,10 +14,13 @@
 class ReadPacer {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds INTERVAL{200};
+  static constexpr std::chrono::milliseconds INTERVAL{100};
   static constexpr std::chrono::milliseconds LEAST_WAIT{2};
-  // Kept small enough for the socket's receive buffer to hold while the reader waits.
-  static constexpr std::size_t LARGEST = 1024 * 1024;
+  // Kept small enough for the socket's receive buffer to hold while the reader waits:
+  // Linux caps what a program may ask for (rmem_max, often 208 KiB, doubled), and a
+  // full buffer stops the sender (a paced 1 MiB cut five capped connections from 39
+  // to 24 MiB/s).
+  static constexpr std::size_t LARGEST = 192 * 1024;
   static constexpr std::chrono::milliseconds WINDOW{20};
   static constexpr std::chrono::milliseconds SETTLE{300};
 

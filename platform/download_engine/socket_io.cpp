@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace {
-constexpr int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
+constexpr int RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;
 }  // namespace
 
 bool SocketStream::connect(const std::string& host, int port, int connect_ms, int receive_ms) {
@@ -17,7 +17,8 @@ bool SocketStream::connect(const std::string& host, int port, int connect_ms, in
   addrinfo* found = nullptr;
   if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
   socket_.reset(::socket(found->ai_family, found->ai_socktype, found->ai_protocol));
-  // Room for what arrives while a paced reader waits (see read_pacer.h).
+  // Room for what arrives while a paced reader waits (see read_pacer.h); the system
+  // may grant less.
   const int buffer_bytes = RECEIVE_BUFFER_BYTES;
   setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer_bytes), sizeof(buffer_bytes));
   // A non-blocking connect, so that select bounds it by connect_ms.

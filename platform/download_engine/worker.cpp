@@ -299,19 +299,36 @@ std::optional<Failure> EngineTask::prepare_local_file(int worker) {
   return std::nullopt;
 }
 
-// Writes the part of a block that still belongs to the worker's run, under the lock:
-// a worker cut off by a stop never writes again, and nothing lands past the run's end.
+// Writes the part of a block that still belongs to the worker's run. The write itself
+// runs without the lock, so that the workers' writes and the manager never wait on one
+// another: nothing else writes that part (a run is never cut inside its owner's
+// request), a cut-off worker starts no write, and a stop closes the file only once the
+// writes under way are over.
 std::optional<Failure> EngineTask::take_block(int worker, FetchState& fetch, const unsigned char* data,
                                               std::size_t size, bool& request_done) {
+  int64_t position = 0, usable = 0;
+  LocalFile* file = nullptr;
+  {
+    Lock lock(mutex_);
+    if (workers_[worker] == WorkerState::CUT_OFF) {
+      request_done = true;
+      return std::nullopt;
+    }
+    usable = segments_.writable(fetch.run, static_cast<int64_t>(size));
+    position = segments_.run(fetch.run).position;
+    file = file_ ? &*file_ : nullptr;
+    if (usable > 0 && !file) return stop_task(FailureReason::FILE_WRITE_FAILED);
+    ++writes_in_flight_;
+  }
+  const bool written = usable <= 0 || file->write_at(position, data, static_cast<std::size_t>(usable));
   Lock lock(mutex_);
-  if (workers_[worker] == WorkerState::CUT_OFF) {
+  if (--writes_in_flight_ == 0 && stopping_) changed_.notify_all();  // a stop waits for it
+  if (workers_[worker] == WorkerState::CUT_OFF) {  // the stop has taken the state without this block
     request_done = true;
     return std::nullopt;
   }
-  const int64_t usable = segments_.writable(fetch.run, static_cast<int64_t>(size));
+  if (!written) return stop_task(FailureReason::FILE_WRITE_FAILED);
   if (usable > 0) {
-    if (!file_ || !file_->write_at(segments_.run(fetch.run).position, data, static_cast<std::size_t>(usable)))
-      return stop_task(FailureReason::FILE_WRITE_FAILED);
     segments_.mark_written(fetch.run, usable);
     present_ += usable;
     since_last_ += usable;

@@ -147,28 +147,22 @@ TEST_P(Faults, FileIsOneVersionOfItsSource) {
 INSTANTIATE_TEST_SUITE_P(Engine, Faults, ::testing::ValuesIn(fault_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The file changes on the server while the task is paused: the resume's If-Range gets
-// the whole new version, which replaces the kept bytes of the old one.
-TEST(EngineResume, FileChangedWhilePausedIsFetchedAgainWhole) {
-  Recorder recorder;
-  const std::string local = fresh_folder() + "v.mp4.tmp";
-  // The first two requests get the first version; the resume's request the second.
-  const TaskParam params = test_params(once(http_url("one.mp4", "rate=300000&change=2")), local, 1);
-  Download download;
-  ASSERT_TRUE(download_start(download, params));
+// Starts a task, stops it once at least bytes are present, resumes it from its state
+// and waits for the resumed task's end: the resumed task's handle, NO_TASK_HANDLE after
+// a failure.
+int pause_once_and_resume(Recorder& recorder, Download& download, const TaskParam& params, int32_t bytes) {
+  if (!download_start(download, params)) return ADD_FAILURE() << "not started", NO_TASK_HANDLE;
   const int first = download_task_handle(download);
-  for (int waited = 0; download_bytes_present(download) < 100000 && waited < 10000; waited += 10)
+  for (int waited = 0; download_bytes_present(download) < bytes && waited < 10000; waited += 10)
     std::this_thread::sleep_for(10ms);
   ByteBuffer state;
-  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
-  ASSERT_TRUE(recorder.wait_ended(first));
-  ASSERT_GE(recorder.events_of(first).back().value, 100000);
-  ASSERT_TRUE(download_resume(download, params, state));
+  if (!download_stop_keep_state(download, state, 2) || !recorder.wait_ended(first))
+    return ADD_FAILURE() << "not stopped", NO_TASK_HANDLE;
+  EXPECT_GE(recorder.events_of(first).back().value, bytes) << "bytes kept at the stop";
+  if (!download_resume(download, params, state)) return ADD_FAILURE() << "not resumed", NO_TASK_HANDLE;
   const int second = download_task_handle(download);
-  ASSERT_TRUE(recorder.wait_ended(second));
-  const ByteBuffer source = source_file("one.mp4");
-  check_event_contract(recorder.events_of(second), {true, static_cast<int64_t>(source.size()), 1, 0});
-  EXPECT_TRUE(read_file(local) == changed_version(source));
+  if (!recorder.wait_ended(second)) return ADD_FAILURE() << "the resumed task did not end", NO_TASK_HANDLE;
+  return second;
 }
 
 TEST(EngineStart, RefusesOtherSchemesAndASecondTaskInOneObject) {
@@ -282,28 +276,27 @@ TEST(EngineResume, DeletedLocalFileFailsTheWorker) {
   EXPECT_FALSE(file_exists(local));
 }
 
-// The server stops honouring ranges between the stop and the resume: the kept bytes
-// cannot be trusted to line up with a stream from 0, so the file is fetched again whole.
-TEST(EngineResume, ServerThatLostRangesIsFetchedAgainFromTheStart) {
-  Recorder recorder;
-  const std::string local = fresh_folder() + "v.mp4.tmp";
-  const TaskParam params = test_params(once(http_url("one.mp4", "rate=300000&rangesfor=1")), local, 1);
-  Download download;
-  ASSERT_TRUE(download_start(download, params));
-  const int first = download_task_handle(download);
-  for (int waited = 0; download_bytes_present(download) == 0 && waited < 5000; waited += 10)
-    std::this_thread::sleep_for(10ms);
-  ByteBuffer state;
-  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
-  ASSERT_TRUE(recorder.wait_ended(first));
-  const int32_t kept = recorder.events_of(first).back().value;
-  ASSERT_GT(kept, 0);
-  ASSERT_TRUE(download_resume(download, params, state));
-  const int second = download_task_handle(download);
-  ASSERT_TRUE(recorder.wait_ended(second));
-  const int64_t total = static_cast<int64_t>(source_file("one.mp4").size());
-  check_event_contract(recorder.events_of(second), {true, total, 1, 0});  // every byte received again
-  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+// The server changed between the stop and the resume. Without ranges any more, the
+// kept bytes cannot be trusted to line up with a stream from 0; with a new version of
+// the file, the resume's If-Range gets the whole of it. Either way the file is fetched
+// again whole, every byte received again.
+TEST(EngineResume, ServerChangedWhilePausedIsFetchedAgainWhole) {
+  struct Case { const char* query; int32_t kept; bool changes; };
+  const Case cases[] = {
+      {"rate=300000&rangesfor=1", 1, false},
+      {"rate=300000&change=2", 100000, true},  // the first two requests get the first version
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    const std::string local = fresh_folder() + "v.mp4.tmp";
+    const TaskParam params = test_params(once(http_url("one.mp4", c.query)), local, 1);
+    Download download;
+    const int second = pause_once_and_resume(recorder, download, params, c.kept);
+    ASSERT_NE(second, NO_TASK_HANDLE) << c.query;
+    const ByteBuffer source = source_file("one.mp4");
+    check_event_contract(recorder.events_of(second), {true, static_cast<int64_t>(source.size()), 1, 0});
+    EXPECT_TRUE(read_file(local) == (c.changes ? changed_version(source) : source)) << c.query;
+  }
 }
 
 // Stopped while its first connection is still refused, the task never made its file;
