@@ -33,12 +33,14 @@ inline constexpr int MAX_CONNECTIONS = 16;
 inline constexpr int MIN_READ_BLOCK = 1024 * 1024;
 // Every request asks for a bounded range and is read to its end: Wine's WinINet reads
 // the rest of a body when its request is closed, so a request left open-ended would
-// pull the whole file through one connection. A request asks for about half a second
-// of its connection's pace, within these bounds; a task's very first request, sent
+// pull the whole file through one connection. A request asks for about two seconds of
+// its connection's pace, within these bounds: each one is a new connection (a dozen
+// wineserver round trips), and a run is never cut inside one, so longer requests would
+// leave more of a run's end to a single connection. A task's very first request, sent
 // before the size is known, asks for the least a segment may be.
 inline constexpr int64_t MIN_REQUEST_BYTES = 1024 * 1024;
 inline constexpr int64_t MAX_REQUEST_BYTES = 64 * 1024 * 1024;
-inline constexpr double REQUEST_SECONDS = 1.0;
+inline constexpr double REQUEST_SECONDS = 2.0;
 // Data events (which nothing waits for) are delivered in batches at least this often;
 // every other event wakes the manager at once. Waking it for each block cost several
 // wineserver round trips per block.

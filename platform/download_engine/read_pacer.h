@@ -14,13 +14,11 @@
 class ReadPacer {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds INTERVAL{100};
+  static constexpr std::chrono::milliseconds INTERVAL{200};
   static constexpr std::chrono::milliseconds LEAST_WAIT{2};
-  // Kept small enough for the socket's receive buffer to hold while the reader waits:
-  // Linux caps what a program may ask for (rmem_max, often 208 KiB, doubled), and a
-  // full buffer stops the sender (a paced 1 MiB cut five capped connections from 39
-  // to 24 MiB/s).
-  static constexpr std::size_t LARGEST = 192 * 1024;
+  // Kept small enough for the socket's receive buffer to hold while the reader waits
+  // (a full buffer stops the sender).
+  static constexpr std::size_t LARGEST = 512 * 1024;
   static constexpr std::chrono::milliseconds WINDOW{20};
   static constexpr std::chrono::milliseconds SETTLE{300};
 
@@ -30,10 +28,14 @@ class ReadPacer {
     window_bytes_ = 0;
   }
 
-  // How long to wait, from now, before the next read of at most most bytes.
+  // How long to wait, from now, before the next read of at most most bytes. The wait
+  // is for half of most at the most, so that a read can show a pace above the one
+  // measured (waits for all of it held five capped connections at 24 of 40 MiB/s: each
+  // read came back full, and the pace measured could only fall).
   Clock::duration wait(Clock::time_point now, std::size_t most) const {
     if (!paced()) return Clock::duration::zero();
-    const double wanted = std::min({static_cast<double>(LARGEST), static_cast<double>(most), rate_ * seconds(INTERVAL)});
+    const double wanted =
+        std::min({static_cast<double>(LARGEST), static_cast<double>(most) / 2, rate_ * seconds(INTERVAL)});
     const double ahead = wanted / rate_ - seconds(now - last_);
     const auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ahead));
     return wait >= LEAST_WAIT ? wait : Clock::duration::zero();
