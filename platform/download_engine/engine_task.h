@@ -29,8 +29,9 @@ struct EngineSettings {
 inline constexpr int MAX_CONNECTIONS = 16;
 // The least a worker asks for per read, whatever the receive buffer setting: each read
 // has a fixed cost (under Wine about 0.25 ms through WinINet), so 20 KiB reads held one
-// connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network.
-inline constexpr int MIN_READ_BLOCK = 1024 * 1024;
+// connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network;
+// twice that lets a paced read (read_pacer.h) wait for 1 MiB and still show more.
+inline constexpr int MIN_READ_BLOCK = 2 * 1024 * 1024;
 // Every request asks for a bounded range and is read to its end: Wine's WinINet reads
 // the rest of a body when its request is closed, so a request left open-ended would
 // pull the whole file through one connection. A request asks for about two seconds of

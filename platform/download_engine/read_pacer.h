@@ -14,11 +14,11 @@
 class ReadPacer {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds INTERVAL{200};
+  static constexpr std::chrono::milliseconds INTERVAL{400};
   static constexpr std::chrono::milliseconds LEAST_WAIT{2};
   // Kept small enough for the socket's receive buffer to hold while the reader waits
   // (a full buffer stops the sender).
-  static constexpr std::size_t LARGEST = 512 * 1024;
+  static constexpr std::size_t LARGEST = 1024 * 1024;
   static constexpr std::chrono::milliseconds WINDOW{20};
   static constexpr std::chrono::milliseconds SETTLE{300};
 

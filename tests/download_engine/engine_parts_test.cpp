@@ -206,8 +206,8 @@ TEST(ReadPacer, WaitsOnlyForASlowConnection) {
   using namespace std::chrono_literals;
   struct Case { std::size_t block; std::chrono::microseconds every; std::size_t most; std::chrono::milliseconds wait; };
   const Case cases[] = {
-      {40000, 20000us, 1 << 20, 200ms},   // 2 MB/s: an interval's worth
-      {40000, 20000us, 100000, 25ms},     // 2 MB/s, reads of at most 100 kB: half of that
+      {40000, 20000us, 2 << 20, 400ms},   // 2 MB/s: an interval's worth
+      {40000, 20000us, 100000, 25ms},     // 2 MB/s, reads of at most 100 kB: half of one
       {8000000, 10000us, 1 << 20, 0ms},   // 800 MB/s fills the largest read at once
   };
   for (const Case& c : cases) {
