@@ -20,6 +20,9 @@
 
 namespace {
 // The events of the task the object holds now; a stopped task's are left out.
+// Never destroyed: when wmain returns, the manager thread that delivered the last event
+// may still be inside its unlock of the mutex (destroying it then crashed one run in a
+// few dozen at exit).
 struct Outcome {
   std::mutex mutex;
   std::condition_variable ended;
@@ -28,7 +31,8 @@ struct Outcome {
   int total = -1;
   int present = -1;
   bool failed = false;
-} outcome;
+};
+Outcome& outcome = *new Outcome;
 
 int on_event(int event, int, int value, int, int handle) {
   std::lock_guard lock(outcome.mutex);

@@ -78,6 +78,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
     int64_t request_bytes = 0;  // what the next request asks for, 0 before the first
     int64_t body_end = 0;       // where the open request's body ends (OPEN_END: at its close)
     ReadPacer pacer;
+    std::unique_ptr<Connection> connection;  // kept from the last request when reusable
   };
 
   // Manager thread.

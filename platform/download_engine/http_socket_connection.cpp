@@ -73,6 +73,7 @@ struct ReplyHead {
   HttpReplyHeaders headers;
   std::string location;
   std::string transfer_encoding;
+  std::string connection;
 };
 
 class SocketHttpConnection : public Connection {
@@ -84,12 +85,22 @@ class SocketHttpConnection : public Connection {
     for (int hop = 0; hop <= MAX_REDIRECTS; ++hop) {
       if (target.scheme != "http") return hand_over(target, start, end, version);
       ReplyHead head;
-      if (auto failure = exchange(target, start, end, version, head)) return *failure;
+      // A kept connection the server has closed meanwhile fails at once; as with any
+      // idempotent request, it is sent once more on a fresh connection.
+      const bool kept = hop == 0 && kept_open_;
+      std::optional<Failure> failure = exchange(target, start, end, version, head, kept);
+      if (failure && kept && failure->kind == FailureKind::RETRY_CONNECTION) {
+        head = ReplyHead{};
+        failure = exchange(target, start, end, version, head, false);
+      }
+      if (failure) return *failure;
+      server_closes_ = lower(head.connection).find("close") != std::string::npos;
       const int status = head.headers.status;
       if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !head.location.empty()) {
         const std::optional<Url> next = resolve_location(target, head.location);
         if (!next) return stop_task(FailureReason::NOT_FOUND);
         target = *next;
+        redirected_ = true;
         continue;
       }
       chunked_ = lower(head.transfer_encoding).find("chunked") != std::string::npos;
@@ -106,7 +117,16 @@ class SocketHttpConnection : public Connection {
 
   bool read_waits_for_all() const override { return delegate_ && delegate_->read_waits_for_all(); }
 
+  // A connection whose body was read to its end, to the address it was made for, serves
+  // the worker's next request: a new connection costs about a dozen wineserver round
+  // trips under Wine.
+  bool reusable() const override {
+    const bool body_read = chunked_ ? chunks_ended_ : body_left_ == 0;
+    return !delegate_ && !redirected_ && !server_closes_ && body_read;
+  }
+
   void close() override {
+    kept_open_ = false;
     socket_.close();
     if (delegate_) delegate_->close();
   }
@@ -128,21 +148,25 @@ class SocketHttpConnection : public Connection {
   // Sends one GET for the range and reads the reply's head. A line break in any text
   // that goes into the request would end a header early and start another one.
   std::optional<Failure> exchange(const Url& target, int64_t start, int64_t end, const Validators& version,
-                                  ReplyHead& head) {
+                                  ReplyHead& head, bool kept) {
     if (has_line_break(target.path) || has_line_break(target.host) || has_line_break(settings_.user_agent) ||
         has_line_break(settings_.referer) || has_line_break(version.if_range()))
       return stop_task(FailureReason::NOT_FOUND);
-    if (!socket_.connect(target.host, target.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
+    kept_open_ = false;
+    chunked_ = chunk_seen_ = chunks_ended_ = false;
+    chunk_left_ = 0;
+    if (!kept && !socket_.connect(target.host, target.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
       return retry(FailureReason::CONNECT_FAILED);
     const std::string host = target.port == 80 ? target.host : target.host + ":" + std::to_string(target.port);
     std::string request = "GET " + request_target(target.path) + " HTTP/1.1\r\nHost: " + host +
                           "\r\nUser-Agent: " + settings_.user_agent + "\r\nAccept: */*\r\n" +
                           range_headers(start, end, version);
     if (!settings_.referer.empty()) request += "Referer: " + settings_.referer + "\r\n";
-    // Each request is a connection of its own, closed when its body has been read.
-    request += "Connection: close\r\n\r\n";
+    request += "\r\n";
     if (!socket_.send_all(request)) return retry(FailureReason::REQUEST_FAILED);
-    return read_head(head);
+    std::optional<Failure> failure = read_head(head);
+    kept_open_ = !failure;
+    return failure;
   }
 
   std::optional<Failure> read_head(ReplyHead& head) {
@@ -168,6 +192,7 @@ class SocketHttpConnection : public Connection {
       if (name == "last-modified") head.headers.last_modified = value;
       if (name == "location") head.location = value;
       if (name == "transfer-encoding") head.transfer_encoding = value;
+      if (name == "connection") head.connection = value;
     }
   }
 
@@ -194,8 +219,10 @@ class SocketHttpConnection : public Connection {
       if (error != std::errc() || end != digits.data() + digits.size() || chunk < 0)
         return retry(FailureReason::CONNECTION_DROPPED);
       chunk_seen_ = true;
-      if (chunk == 0) {
-        chunks_ended_ = true;
+      if (chunk == 0) {  // then trailer lines up to an empty one
+        while (socket_.read_line(line) && !line.empty()) {
+        }
+        chunks_ended_ = line.empty();
         return std::size_t{0};
       }
       chunk_left_ = chunk;
@@ -215,6 +242,9 @@ class SocketHttpConnection : public Connection {
   bool chunk_seen_ = false;
   bool chunks_ended_ = false;
   int64_t chunk_left_ = 0;
+  bool kept_open_ = false;      // the socket is connected and its last reply's head was read
+  bool server_closes_ = false;  // the last reply said "Connection: close"
+  bool redirected_ = false;
 };
 }  // namespace
 

@@ -67,6 +67,8 @@ class Connection {
   // True when a read returns only once all it asked for has come (or the body ended),
   // false when it gives what has come.
   virtual bool read_waits_for_all() const { return false; }
+  // True when the connection can carry the next request once this one's body is read.
+  virtual bool reusable() const { return false; }
   virtual void close() = 0;
 };
 

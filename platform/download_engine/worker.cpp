@@ -70,9 +70,12 @@ std::optional<Failure> EngineTask::fetch_request(int worker, FetchState& fetch) 
     segments_.set_requested(fetch.run, request_end);
     version = validators_;
   }
-  auto connected = connect_to(url_, connection_settings_);
-  if (auto* failure = std::get_if<Failure>(&connected)) return *failure;
-  const std::unique_ptr<Connection> connection = std::move(std::get<std::unique_ptr<Connection>>(connected));
+  std::unique_ptr<Connection> connection = std::move(fetch.connection);
+  if (!connection) {
+    auto connected = connect_to(url_, connection_settings_);
+    if (auto* failure = std::get_if<Failure>(&connected)) return *failure;
+    connection = std::move(std::get<std::unique_ptr<Connection>>(connected));
+  }
   const auto reply = connection->request_range(start, request_end == SegmentMap::OPEN_END ? -1 : request_end, version);
   if (auto* failure = std::get_if<Failure>(&reply)) return *failure;
   if (auto failure = accept_reply(worker, fetch, std::get<RangeReply>(reply), start, request_end)) return failure;
@@ -83,7 +86,10 @@ std::optional<Failure> EngineTask::fetch_request(int worker, FetchState& fetch) 
     from = segments_.run(fetch.run).position;
   }
   if (auto failure = receive_body(worker, fetch, *connection, from)) return failure;
-  connection->close();
+  if (connection->reusable())
+    fetch.connection = std::move(connection);
+  else
+    connection->close();
   // The next request asks for about REQUEST_SECONDS of what this one carried per second.
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   Lock lock(mutex_);
