@@ -21,8 +21,8 @@
 namespace {
 // The events of the task the object holds now; a stopped task's are left out.
 // Never destroyed: when wmain returns, the manager thread that delivered the last event
-// may still be inside its unlock of the mutex (destroying it then crashed one run in a
-// few dozen at exit).
+// may still be inside its unlock of the mutex (one benchmark run ended with SIGSEGV at
+// exit, which this rules out as a cause).
 struct Outcome {
   std::mutex mutex;
   std::condition_variable ended;
