@@ -13,7 +13,7 @@ complete (its end gave the size its start reported and no worker failed) and the
 equals neither version of the source; as failed when the engine did not report it
 complete. Faults injected are counted by the service itself as it injects them.
 
-usage: download_engine_faults.py BUILD_DIR [--seed N] [--max-runs N] [--max-seconds S]
+usage: download_engine_faults.py BUILD_DIR [--seed N] [--max-runs N] [--max-seconds S] [--kinds K,...]
 """
 import argparse
 import collections
@@ -75,6 +75,7 @@ def main():
     parser.add_argument("--seed", type=int, default=20261226)
     parser.add_argument("--max-runs", type=int, default=len(SIZES_MIB) * len(CONNECTIONS) * 12)
     parser.add_argument("--max-seconds", type=float, default=900, help="no run starts after this")
+    parser.add_argument("--kinds", default="", help="comma-separated fault kinds to run (default: all)")
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
     wine_run = os.path.join(build, "wine-run.sh")
@@ -99,8 +100,9 @@ def main():
         wrong_runs = []
         started = time.monotonic()
         try:
+            kinds = set(filter(None, args.kinds.split(",")))
             plan = [(mib, n, kind, script, pauses) for mib in SIZES_MIB for n in CONNECTIONS
-                    for kind, (script, pauses) in faults(rng, mib << 20, n).items()]
+                    for kind, (script, pauses) in faults(rng, mib << 20, n).items() if not kinds or kind in kinds]
             for index, (mib, connections, kind, script, pauses) in enumerate(plan[:args.max_runs]):
                 if time.monotonic() - started > args.max_seconds:
                     print("stopped after %.0f s (--max-seconds)" % (time.monotonic() - started))
@@ -117,11 +119,12 @@ def main():
                 command = [wine_run, fetch, url, "Z:" + out.replace("/", "\\"), str(connections), "20480",
                            str(RETRY_WAIT_MS), str(ATTEMPTS), str(RECEIVE_TIMEOUT_MS), str(pauses), "400"]
                 try:
-                    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                             timeout=RUN_TIMEOUT)
                     complete = "complete=1" in result.stdout
+                    said = (result.stdout + result.stderr).strip().splitlines()[-1:]
                 except subprocess.TimeoutExpired:
-                    complete = False
+                    complete, said = False, ["ran longer than %d s" % RUN_TIMEOUT]
                 injected = fake_service.INJECTED.value("all") - injected_before
                 wrong = complete and (not os.path.exists(out) or sha256(out) not in good[name])
                 for counter in (totals, by_kind[kind]):
@@ -129,8 +132,10 @@ def main():
                     counter["faults injected"] += injected
                     counter["wrong files reported complete"] += int(wrong)
                     counter["failed tasks"] += int(not complete)
-                if wrong:
-                    wrong_runs.append("%s with %d connection(s): %s" % (name, connections, url))
+                if wrong or not complete:
+                    wrong_runs.append("%s: %s with %d connection(s), %d pause(s): %s (%s)"
+                                      % ("wrong" if wrong else "failed", name, connections, pauses, url,
+                                         " ".join(said)))
         finally:
             service.stop()
             subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
@@ -142,7 +147,7 @@ def main():
             print("%-18s %s" % (kind, "  ".join("%*d" % (len(c), counter[c]) for c in columns)))
         print("%-18s %s" % ("all", "  ".join("%*d" % (len(c), totals[c]) for c in columns)))
         for line in wrong_runs:
-            print("wrong: " + line)
+            print(line)
 
 
 if __name__ == "__main__":

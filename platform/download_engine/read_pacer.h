@@ -63,8 +63,6 @@ class ReadPacer {
     window_bytes_ = 0;
   }
 
-  double rate() const { return rate_; }
-
  private:
   template <typename Duration>
   static double seconds(Duration d) {
