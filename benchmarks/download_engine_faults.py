@@ -95,6 +95,7 @@ def main():
         out = os.path.join(work, "out.bin")
         wine_env = dict(os.environ, WINEPREFIX=os.path.join(build, "wineprefix"))
         subprocess.run(["wineserver", "-p"], env=wine_env, check=False)
+        subprocess.run([wine_run, "cmd", "/c", "exit"], check=False)
         totals = collections.Counter()
         by_kind = collections.defaultdict(collections.Counter)
         wrong_runs = []
@@ -118,13 +119,17 @@ def main():
                 injected_before = fake_service.INJECTED.value("all")
                 command = [wine_run, fetch, url, "Z:" + out.replace("/", "\\"), str(connections), "20480",
                            str(RETRY_WAIT_MS), str(ATTEMPTS), str(RECEIVE_TIMEOUT_MS), str(pauses), "400"]
-                try:
-                    result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                            timeout=RUN_TIMEOUT)
-                    complete = "complete=1" in result.stdout
-                    said = (result.stdout + result.stderr).strip().splitlines()[-1:]
-                except subprocess.TimeoutExpired:
-                    complete, said = False, ["ran longer than %d s" % RUN_TIMEOUT]
+                # Into a file, not a pipe: a wineserver that this run starts inherits the
+                # output and would hold a pipe open long after the run has ended.
+                with tempfile.TemporaryFile(mode="w+") as said_file:
+                    try:
+                        subprocess.run(command, stdout=said_file, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
+                        said_file.seek(0)
+                        output = said_file.read()
+                        complete = "complete=1" in output
+                        said = output.strip().splitlines()[-1:]
+                    except subprocess.TimeoutExpired:
+                        complete, said = False, ["ran longer than %d s" % RUN_TIMEOUT]
                 injected = fake_service.INJECTED.value("all") - injected_before
                 wrong = complete and (not os.path.exists(out) or sha256(out) not in good[name])
                 for counter in (totals, by_kind[kind]):
