@@ -1,18 +1,19 @@
 #pragma once
-// Owners of Windows handles (kernel handles, GDI objects), so that no early return leaks one.
+// Owners of Windows handles (kernel handles, GDI objects, Internet handles, sockets), so
+// that no early return leaks one. none is the value that stands for no handle.
 #include <windows.h>
 #include <objbase.h>
 
 #include <utility>
 
-template <typename Handle, auto close>
+template <typename Handle, auto close, Handle none = Handle{}>
 class OwnedHandle {
  public:
   OwnedHandle() = default;
   explicit OwnedHandle(Handle handle) : handle_(handle) {}
-  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  OwnedHandle(OwnedHandle&& other) noexcept : handle_(std::exchange(other.handle_, none)) {}
   OwnedHandle& operator=(OwnedHandle&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.handle_, nullptr));
+    if (this != &other) reset(std::exchange(other.handle_, none));
     return *this;
   }
   OwnedHandle(const OwnedHandle&) = delete;
@@ -20,15 +21,15 @@ class OwnedHandle {
   ~OwnedHandle() { reset(); }
 
   Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  Handle release() { return std::exchange(handle_, nullptr); }
-  void reset(Handle handle = nullptr) {
-    if (handle_) close(handle_);
+  explicit operator bool() const { return handle_ != none; }
+  Handle release() { return std::exchange(handle_, none); }
+  void reset(Handle handle = none) {
+    if (handle_ != none) close(handle_);
     handle_ = handle;
   }
 
  private:
-  Handle handle_ = nullptr;
+  Handle handle_ = none;
 };
 
 // A kernel handle; INVALID_HANDLE_VALUE, which CreateFile gives on failure, counts as none.

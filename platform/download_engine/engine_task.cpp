@@ -30,6 +30,8 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
       worker_runs_(connection_count_, -1),
       worker_positions_(connection_count_, 0),
       limiter_(params.speed_limit) {
+  if (resume) validators_ = resume->validators;
+  present_ = segments_.bytes_present();
   connection_settings_.ftp_user = params.ftp_user;
   connection_settings_.ftp_password = params.ftp_password;
   connection_settings_.user_agent = params.user_agent;
@@ -42,8 +44,7 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
 void EngineTask::start(void (*on_ended)(int handle)) {
   {
     Lock lock(mutex_);
-    workers_[0] = WorkerState::RUNNING;
-    live_workers_ = 1;
+    set_worker_state(0, WorkerState::RUNNING);
   }
   auto self = shared_from_this();
   std::thread([self, on_ended] { self->deliver_events(on_ended); }).detach();
@@ -55,17 +56,23 @@ void EngineTask::launch_worker(int worker) {
   std::thread([self, worker] { self->run_worker(worker); }).detach();
 }
 
-// Events are taken from the queue one at a time and delivered without the lock held,
-// so the callback may call stop or release (which take it) for this very task.
+// Events are taken from the queue in batches and delivered one at a time in order,
+// without the lock held, so the callback may call stop or release (which take it) for
+// this very task.
 void EngineTask::deliver_events(void (*on_ended)(int handle)) {
   Lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !queue_.empty() || live_workers_ == 0; });
-    if (queue_.empty()) break;
-    const QueuedEvent event = queue_.front();
-    queue_.pop_front();
+    changed_.wait_for(lock, DATA_EVENT_DELAY, [this] { return urgent_queued_ || live_workers_ == 0; });
+    if (queue_.empty()) {
+      if (live_workers_ == 0) break;
+      continue;
+    }
+    std::deque<QueuedEvent> batch;
+    batch.swap(queue_);
+    urgent_queued_ = false;
     lock.unlock();
-    if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
+    for (const QueuedEvent& event : batch)
+      if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
     lock.lock();
   }
   // Bytes present: the total when the task completed, what there is when it was stopped
@@ -81,35 +88,34 @@ ByteBuffer EngineTask::stop() {
   Lock lock(mutex_);
   stopping_ = true;
   changed_.notify_all();
+  stop_signal_.notify_all();
   // Looked at every 20 ms (and whenever something changes) until the stop wait is over.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, params_.stop_wait_ms));
   for (auto now = std::chrono::steady_clock::now(); live_workers_ > 0 && now < deadline;
        now = std::chrono::steady_clock::now())
     changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)));
   for (int worker = 0; worker < connection_count_; ++worker) {
-    if (workers_[worker] != WorkerState::RUNNING) continue;
+    if (workers_[worker] != WorkerState::RUNNING && workers_[worker] != WorkerState::LEAVING) continue;
     post(ENGINE_EVENT_WORKER_FAILED, worker, position_of(worker), 0);
-    workers_[worker] = WorkerState::CUT_OFF;
-    --live_workers_;
+    set_worker_state(worker, WorkerState::CUT_OFF);
   }
-  // Writes happen under the lock and a cut-off worker never writes again, so the file
-  // can be closed now and deleted or reopened by a later resume.
+  // A cut-off worker starts no write, so once the writes under way are over the file
+  // can be closed, and deleted or reopened by a later resume.
+  changed_.wait(lock, [this] { return writes_in_flight_ == 0; });
   file_.reset();
   changed_.notify_all();
-  const ResumeState state{source_url_, local_path_, segments_.total(), segments_.bytes_present(),
-                          file_created_, segments_.pending()};
+  const ResumeState state{source_url_,   local_path_,         segments_.total(), segments_.bytes_present(),
+                          file_created_, segments_.pending(), validators_};
   return write_resume_state(state);
-}
-
-int64_t EngineTask::bytes_present() {
-  Lock lock(mutex_);
-  return segments_.bytes_present();
 }
 
 void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {
   if (workers_[worker] == WorkerState::CUT_OFF) return;
   queue_.push_back(QueuedEvent{code, worker, clamp_to_int32(value), clamp_to_int32(extra)});
-  changed_.notify_all();
+  if (code != ENGINE_EVENT_DATA_RECEIVED && !urgent_queued_) {
+    urgent_queued_ = true;
+    changed_.notify_all();
+  }
 }
 
 int64_t EngineTask::position_of(int worker) const {
@@ -123,14 +129,24 @@ void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure
   post(failure ? ENGINE_EVENT_WORKER_FAILED : ENGINE_EVENT_WORKER_ENDED, worker, position_of(worker), 0);
   if (worker_runs_[worker] >= 0) segments_.release(worker_runs_[worker]);
   worker_runs_[worker] = -1;
-  if (failure && failure->kind == FailureKind::STOP_TASK) stopping_ = true;
-  workers_[worker] = WorkerState::ENDED;
-  if (--live_workers_ == 0) file_.reset();
+  if (failure && failure->kind == FailureKind::STOP_TASK) {
+    stopping_ = true;
+    stop_signal_.notify_all();
+  }
+  set_worker_state(worker, WorkerState::ENDED);
+  if (live_workers_ == 0) file_.reset();
   changed_.notify_all();
+}
+
+void EngineTask::set_worker_state(int worker, WorkerState state) {
+  const auto live = [](WorkerState s) { return s == WorkerState::RUNNING || s == WorkerState::LEAVING; };
+  live_workers_ += static_cast<int>(live(state)) - static_cast<int>(live(workers_[worker]));
+  fetching_workers_ += static_cast<int>(state == WorkerState::RUNNING) - static_cast<int>(workers_[worker] == WorkerState::RUNNING);
+  workers_[worker] = state;
 }
 
 // The engine's wait between connection attempts; a stop cuts it short (false).
 bool EngineTask::wait_before_retry() {
   Lock lock(mutex_);
-  return !changed_.wait_for(lock, std::chrono::milliseconds(settings_.retry_wait_ms), [this] { return stopping_; });
+  return !stop_signal_.wait_for(lock, std::chrono::milliseconds(settings_.retry_wait_ms), [this] { return stopping_; });
 }

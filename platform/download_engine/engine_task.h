@@ -3,6 +3,7 @@
 // ENGINE_EVENT_TASK_ENDED), its worker threads (one per connection) and what they share,
 // all guarded by one mutex.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/download_engine/local_file.h"
 #include "platform/download_engine/protocol.h"
 #include "platform/download_engine/rate_limiter.h"
+#include "platform/download_engine/read_pacer.h"
 #include "platform/download_engine/resume_state.h"
 #include "platform/download_engine/segment_map.h"
 
@@ -27,8 +29,23 @@ struct EngineSettings {
 inline constexpr int MAX_CONNECTIONS = 16;
 // The least a worker asks for per read, whatever the receive buffer setting: each read
 // has a fixed cost (under Wine about 0.25 ms through WinINet), so 20 KiB reads held one
-// connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network.
-inline constexpr int MIN_READ_BLOCK = 1024 * 1024;
+// connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network;
+// twice that lets a paced read (read_pacer.h) wait for 1 MiB and still show more.
+inline constexpr int MIN_READ_BLOCK = 2 * 1024 * 1024;
+// Every request asks for a bounded range and is read to its end: Wine's WinINet reads
+// the rest of a body when its request is closed, so a request left open-ended would
+// pull the whole file through one connection. A request asks for about two seconds of
+// its connection's pace, within these bounds: each one is a new connection (a dozen
+// wineserver round trips), and a run is never cut inside one, so longer requests would
+// leave more of a run's end to a single connection. A task's very first request, sent
+// before the size is known, asks for the least a segment may be.
+inline constexpr int64_t MIN_REQUEST_BYTES = 1024 * 1024;
+inline constexpr int64_t MAX_REQUEST_BYTES = 64 * 1024 * 1024;
+inline constexpr double REQUEST_SECONDS = 2.0;
+// Data events (which nothing waits for) are delivered in batches at least this often;
+// every other event wakes the manager at once. Waking it for each block cost several
+// wineserver round trips per block.
+inline constexpr std::chrono::milliseconds DATA_EVENT_DELAY{50};
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {
  public:
@@ -41,7 +58,9 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   // Asks the workers to stop, waits up to stop_wait_ms for them, cuts off the rest and
   // gives the resume state.
   ByteBuffer stop();
-  int64_t bytes_present();
+  // Both read counters only: the UI thread asks every second and must never wait for a
+  // worker's write.
+  int64_t bytes_present() const { return present_.load(); }
   int64_t take_bytes_since_last() { return since_last_.exchange(0); }
 
  private:
@@ -49,11 +68,17 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   struct QueuedEvent {
     int code, worker, value, extra;
   };
-  enum class WorkerState { RUNNING, ENDED, CUT_OFF };
+  // LEAVING: the worker has given its run back and is about to end; it no longer counts
+  // among the workers that fetch.
+  enum class WorkerState { ENDED, RUNNING, LEAVING, CUT_OFF };
   struct FetchState {
     int run = -1;
-    int begin_code = ENGINE_EVENT_SEGMENT_BEGUN;
+    int begin_code = ENGINE_EVENT_SEGMENT_BEGUN;  // posted with the run's first reply, then 0
     int failed_attempts = 0;
+    int64_t request_bytes = 0;  // what the next request asks for, 0 before the first
+    int64_t body_end = 0;       // where the open request's body ends (OPEN_END: at its close)
+    ReadPacer pacer;
+    std::unique_ptr<Connection> connection;  // kept from the last request when reusable
   };
 
   // Manager thread.
@@ -61,16 +86,26 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   // Worker threads (worker.cpp).
   void run_worker(int worker);
   std::optional<Failure> work(int worker);
-  std::optional<Failure> fetch_run(int worker, FetchState& fetch);
-  std::optional<Failure> accept_reply(int worker, FetchState& fetch, const RangeReply& reply);
+  std::optional<Failure> fetch_request(int worker, FetchState& fetch);
+  std::optional<Failure> receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from);
+  std::optional<Failure> end_of_body(int worker, FetchState& fetch);
+  int64_t next_request_end(const FetchState& fetch, int64_t start) const;
+  std::optional<Failure> accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
+                                      int64_t request_end);
+  std::optional<Failure> judge_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
+                                     int64_t request_end);
+  std::optional<Failure> leave_or_start_over(int worker, FetchState& fetch, const RangeReply& reply);
+  void start_over(int worker, FetchState& fetch, const Validators& validators);
   std::optional<Failure> prepare_local_file(int worker);
   std::optional<Failure> take_block(int worker, FetchState& fetch, const unsigned char* data, std::size_t size,
-                                    bool& run_done);
+                                    bool& request_done);
   std::optional<Failure> accept_first_reply(int worker, FetchState& fetch, const RangeReply& reply, Lock& lock);
   void start_more_workers();
   void launch_worker(int worker);
   bool wait_before_retry();
   void finish_worker(int worker, const std::optional<Failure>& failure);
+  // The one place a worker's state changes, so the counts below always agree with it.
+  void set_worker_state(int worker, WorkerState state);
   // Under the lock: queue an event unless the worker was cut off.
   void post(int code, int worker, int64_t value, int64_t extra);
   int64_t position_of(int worker) const;
@@ -87,19 +122,28 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   int connection_count_;
 
   std::mutex mutex_;
+  // Events queued and workers ended (the manager and a stop wait for these).
   std::condition_variable changed_;
+  // The task stops: what the workers' waits (pace, speed limit, retry) are cut short by,
+  // kept apart so that the events of one worker never wake the others.
+  std::condition_variable stop_signal_;
   SegmentMap segments_;
   std::deque<QueuedEvent> queue_;
   std::vector<WorkerState> workers_;
   std::vector<int> worker_runs_;  // the run each worker fetches, -1 for none
   std::vector<int64_t> worker_positions_;  // where each worker's last run ended
-  int live_workers_ = 0;
+  int live_workers_ = 0;      // RUNNING or LEAVING: their threads have not finished
+  int writes_in_flight_ = 0;  // blocks being written, without the lock, to file_
+  bool urgent_queued_ = false;  // an event other than data waits in queue_
+  int fetching_workers_ = 0;  // RUNNING
+  Validators validators_;     // the version every byte written so far belongs to
   bool stopping_ = false;
   bool size_reported_ = false;
   bool connected_ = false;  // the first worker has its reply and the file is ready
   std::optional<LocalFile> file_;
   RateLimiter limiter_;
   std::atomic<int64_t> since_last_{0};
+  std::atomic<int64_t> present_{0};  // segments_.bytes_present(), kept for lock-free reads
 };
 
 int32_t clamp_to_int32(int64_t value);

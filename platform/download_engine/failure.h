@@ -1,10 +1,12 @@
 #pragma once
-// Every failure a worker meets is one of three kinds, handled in one place
-// (the worker's run loop): retry this connection, give this worker up, stop the task.
+// Every failure a worker meets is one of a few kinds, handled in one place (the
+// worker's run loop): retry this connection, leave the work to the others, give this
+// worker up, stop the task.
 #include <string>
 
 enum class FailureKind {
   RETRY_CONNECTION,  // wait the engine's retry wait, then connect again (attempts permitting)
+  LEAVE_TO_OTHERS,   // this worker ends normally; its run goes back to the task's other workers
   GIVE_UP_WORKER,    // this worker fails; the others go on
   STOP_TASK,         // this worker fails and the task's other workers are stopped
 };
@@ -15,6 +17,8 @@ enum class FailureReason {
   SERVER_ERROR,       // 5xx or an FTP 4xx transient reply
   NOT_FOUND,          // the server refuses the file for good
   RANGE_REFUSED,      // asked for a range, got something else
+  NOT_WHAT_WAS_ASKED, // a whole-file reply without a length or of another length
+  FILE_CHANGED,       // the reply's validators name another version of the file
   SIZE_CHANGED,       // the server now reports another total than the task knows
   CONNECTION_DROPPED, // the body ended before its end
   TIMED_OUT,
@@ -32,5 +36,6 @@ struct Failure {
 };
 
 inline Failure retry(FailureReason reason) { return {FailureKind::RETRY_CONNECTION, reason}; }
+inline Failure leave_to_others(FailureReason reason) { return {FailureKind::LEAVE_TO_OTHERS, reason}; }
 inline Failure give_up(FailureReason reason) { return {FailureKind::GIVE_UP_WORKER, reason}; }
 inline Failure stop_task(FailureReason reason) { return {FailureKind::STOP_TASK, reason}; }

@@ -1,61 +1,12 @@
 // FTP over Winsock: passive mode, binary, REST for ranges. WinINet's FTP cannot start
 // a transfer at an offset, which every segment but the first needs.
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
 #include <charconv>
 #include <cstdio>
 
 #include "platform/download_engine/connections.h"
+#include "platform/download_engine/socket_io.h"
 
 namespace {
-class Socket {
- public:
-  Socket() = default;
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() { reset(); }
-  void reset(SOCKET socket = INVALID_SOCKET) {
-    if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    socket_ = socket;
-  }
-  SOCKET get() const { return socket_; }
-
- private:
-  SOCKET socket_ = INVALID_SOCKET;
-};
-
-bool is_timeout() { return WSAGetLastError() == WSAETIMEDOUT; }
-
-// Connects within timeout_ms (a non-blocking connect, then select), then sets the
-// receive and send time-outs on the blocking socket.
-bool connect_socket(Socket& socket, const std::string& host, int port, int timeout_ms, int receive_ms) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-  socket.reset(::socket(found->ai_family, found->ai_socktype, found->ai_protocol));
-  u_long non_blocking = 1;
-  ioctlsocket(socket.get(), FIONBIO, &non_blocking);
-  const int started = ::connect(socket.get(), found->ai_addr, static_cast<int>(found->ai_addrlen));
-  freeaddrinfo(found);
-  if (started != 0 && WSAGetLastError() != WSAEWOULDBLOCK) return false;
-  fd_set writable, failed;
-  FD_ZERO(&writable);
-  FD_ZERO(&failed);
-  FD_SET(socket.get(), &writable);
-  FD_SET(socket.get(), &failed);
-  timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-  if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(socket.get(), &writable)) return false;
-  non_blocking = 0;
-  ioctlsocket(socket.get(), FIONBIO, &non_blocking);
-  const DWORD ms = static_cast<DWORD>(receive_ms);
-  setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
-  setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
-  return true;
-}
-
 std::string percent_decoded(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -91,7 +42,7 @@ class FtpConnection : public Connection {
   }
 
   Result<bool> log_in() {
-    if (!connect_socket(control_, url_.host, url_.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
+    if (!control_.connect(url_.host, url_.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
       return retry(FailureReason::CONNECT_FAILED);
     if (read_reply().code != 220) return retry(FailureReason::CONNECT_FAILED);
     Reply reply = command("USER " + settings_.ftp_user);
@@ -102,7 +53,9 @@ class FtpConnection : public Connection {
     return true;
   }
 
-  Result<RangeReply> request_range(int64_t start, int64_t) override {
+  // FTP has no validators; the version is not asked for. A transfer that REST placed
+  // runs from start to the end of the file.
+  Result<RangeReply> request_range(int64_t start, int64_t, const Validators&) override {
     RangeReply range;
     const Reply size = command("SIZE " + path_);
     if (size.code == 0) return retry(FailureReason::CONNECTION_DROPPED);
@@ -110,8 +63,9 @@ class FtpConnection : public Connection {
     if (auto opened = open_data(); std::holds_alternative<Failure>(opened)) return std::get<Failure>(opened);
     char rest[40];
     std::snprintf(rest, sizeof(rest), "REST %lld", static_cast<long long>(start));
-    range.ranges_supported = command(rest).code == 350;
-    range.start = range.ranges_supported ? start : 0;
+    range.partial = command(rest).code == 350;
+    range.start = range.partial ? start : 0;
+    range.end = range.total;
     const Reply retrieve = command("RETR " + path_);
     if (retrieve.code == 150 || retrieve.code == 125) return range;
     if (retrieve.code == 0 || retrieve.code / 100 == 4) return retry(FailureReason::SERVER_ERROR);
@@ -119,15 +73,15 @@ class FtpConnection : public Connection {
   }
 
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
-    const int got = recv(data_.get(), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
-    if (got < 0) return retry(is_timeout() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    const int got = data_.read_some(buffer, size);
+    if (got < 0) return retry(data_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
     if (got == 0 && read_reply().code != 226) return retry(FailureReason::CONNECTION_DROPPED);
     return static_cast<std::size_t>(got);
   }
 
   void close() override {
-    data_.reset();
-    control_.reset();
+    data_.close();
+    control_.close();
   }
 
  private:
@@ -148,14 +102,13 @@ class FtpConnection : public Connection {
                     &numbers[3], &numbers[4], &numbers[5]) != 6)
       return retry(FailureReason::REQUEST_FAILED);
     const int port = numbers[4] * 256 + numbers[5];
-    if (!connect_socket(data_, url_.host, port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
+    if (!data_.connect(url_.host, port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
       return retry(FailureReason::CONNECT_FAILED);
     return true;
   }
 
   Reply command(const std::string& line) {
-    const std::string sent = line + "\r\n";
-    if (send(control_.get(), sent.data(), static_cast<int>(sent.size()), 0) != static_cast<int>(sent.size())) return {};
+    if (!control_.send_all(line + "\r\n")) return {};
     return read_reply();
   }
 
@@ -164,7 +117,7 @@ class FtpConnection : public Connection {
     Reply reply;
     for (int lines = 0; lines < 1000; ++lines) {
       std::string line;
-      if (!read_line(line)) return {};
+      if (!control_.read_line(line)) return {};
       if (line.size() < 4) continue;
       const int code = std::atoi(line.substr(0, 3).c_str());
       if (reply.code == 0) reply.text = line;
@@ -177,27 +130,11 @@ class FtpConnection : public Connection {
     return {};
   }
 
-  bool read_line(std::string& line) {
-    for (;;) {
-      if (const std::size_t end = pending_.find("\r\n"); end != std::string::npos) {
-        line = pending_.substr(0, end);
-        pending_.erase(0, end + 2);
-        return true;
-      }
-      if (pending_.size() > 8192) return false;
-      char buffer[1024];
-      const int got = recv(control_.get(), buffer, sizeof(buffer), 0);
-      if (got <= 0) return false;
-      pending_.append(buffer, got);
-    }
-  }
-
   Url url_;
   ConnectionSettings settings_;
   std::string path_;
-  Socket control_;
-  Socket data_;
-  std::string pending_;
+  SocketStream control_;
+  SocketStream data_;
 };
 }  // namespace
 
@@ -210,7 +147,4 @@ Result<std::unique_ptr<Connection>> connect_ftp(const Url& url, const Connection
   return std::unique_ptr<Connection>(std::move(connection));
 }
 
-void prepare_ftp_transport() {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-}
+void prepare_ftp_transport() { prepare_sockets(); }

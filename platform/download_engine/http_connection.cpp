@@ -1,43 +1,21 @@
-// HTTP and HTTPS through WinINet: it brings TLS (the system's certificate store and
-// Schannel) and redirects. Its per-server connection cap is lifted once for
-// the process and every request bypasses its cache, so segments never share or wait
-// for a connection and nothing of a download lands in the Internet cache.
+// HTTPS through WinINet: it brings TLS (the system's certificate store and Schannel)
+// and redirects. Its per-server connection cap is lifted once for the process and
+// every request bypasses its cache, so segments never share or wait for a connection
+// and nothing of a download lands in the Internet cache. Plain HTTP goes over the
+// engine's own sockets (http_socket_connection.cpp).
 #include <windows.h>
 #include <wininet.h>
 
-#include <algorithm>
-#include <charconv>
-#include <chrono>
-#include <cstdio>
-
 #include "platform/download_engine/connections.h"
+#include "platform/download_engine/http_reply.h"
+#include "platform/handle.h"
 #include "platform/text.h"
 
 namespace {
-class InternetHandle {
- public:
-  explicit InternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-  ~InternetHandle() { reset(); }
-  void reset(HINTERNET handle = nullptr) {
-    if (handle_) InternetCloseHandle(handle_);
-    handle_ = handle;
-  }
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HINTERNET handle_;
-};
+using InternetHandle = OwnedHandle<HINTERNET, InternetCloseHandle>;
 
 constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
-
-constexpr std::size_t SMALLEST_READ = 4 * 1024;
-constexpr std::size_t FIRST_READ = 16 * 1024;
-constexpr auto FAST_READ = std::chrono::milliseconds(20);
-constexpr auto SLOW_READ = std::chrono::milliseconds(100);
 
 bool is_timeout(DWORD error) { return error == ERROR_INTERNET_TIMEOUT || error == WSAETIMEDOUT; }
 
@@ -53,21 +31,6 @@ std::wstring query_text(HINTERNET request, DWORD what) {
   DWORD index = 0;
   if (!HttpQueryInfoW(request, what, buffer, &size, &index)) return {};
   return std::wstring(buffer, size / sizeof(wchar_t));
-}
-
-int64_t to_int64(const std::string& text, int64_t fallback) {
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end != text.data() ? value : fallback;
-}
-
-// "bytes first-last/total" (total may be "*").
-bool parse_content_range(const std::string& text, int64_t& first, int64_t& total) {
-  const std::size_t space = text.find(' '), dash = text.find('-'), slash = text.find('/');
-  if (space == std::string::npos || dash == std::string::npos || slash == std::string::npos) return false;
-  first = to_int64(text.substr(space + 1, dash - space - 1), -1);
-  total = to_int64(text.substr(slash + 1), -1);
-  return first >= 0;
 }
 
 class HttpConnection : public Connection {
@@ -87,7 +50,7 @@ class HttpConnection : public Connection {
     return true;
   }
 
-  Result<RangeReply> request_range(int64_t start, int64_t end) override {
+  Result<RangeReply> request_range(int64_t start, int64_t end, const Validators& version) override {
     const std::wstring referer = to_wide(settings_.referer);
     const DWORD flags = REQUEST_FLAGS | (url_.scheme == "https" ? INTERNET_FLAG_SECURE : 0);
     request_.reset(HttpOpenRequestW(server_.get(), L"GET", to_wide(url_.path).c_str(), nullptr,
@@ -97,42 +60,30 @@ class HttpConnection : public Connection {
     DWORD receive_ms = static_cast<DWORD>(settings_.receive_timeout_ms);
     InternetSetOptionW(request_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
     InternetSetOptionW(request_.get(), INTERNET_OPTION_SEND_TIMEOUT, &receive_ms, sizeof(receive_ms));
-    char range[80];
-    if (end < 0)
-      std::snprintf(range, sizeof(range), "Range: bytes=%lld-\r\n", static_cast<long long>(start));
-    else
-      std::snprintf(range, sizeof(range), "Range: bytes=%lld-%lld\r\n", static_cast<long long>(start),
-                    static_cast<long long>(end - 1));
-    // No keep-alive: each run is one long request, so reusing a connection gains
-    // nothing, and a run that ends early (split, stop) leaves the rest of its body
-    // unread, which would have to be read away before the connection could serve again.
-    const std::wstring header = to_wide(std::string(range) + "Connection: close\r\n");
+    // No keep-alive: each request is a connection of its own, read to its end or
+    // dropped when the task stops.
+    const std::wstring header = to_wide(range_headers(start, end, version) + "Connection: close\r\n");
     HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     if (!send_request()) {
       const DWORD error = GetLastError();
       if (is_certificate_error(error)) return stop_task(FailureReason::CONNECT_FAILED);
       return retry(is_timeout(error) ? FailureReason::TIMED_OUT : FailureReason::CONNECT_FAILED);
     }
-    return reply_to(start);
+    return reply_to(start, end);
   }
 
   // A blocking InternetReadFile returns only when the whole amount asked for has come
-  // (or the body ended), so a fixed large read would hold a slow connection for seconds
-  // and a fixed small one costs a call per few KiB. The amount asked for follows the
-  // connection's pace: doubled while reads come back quickly, halved when one is slow.
-  // (Asking InternetQueryDataAvailable first was tried: under Wine it reports a few KiB
-  // at a time and cut throughput thirtyfold.)
+  // (or the body ended); the worker's pacing decides how much that is. (Asking
+  // InternetQueryDataAvailable first was tried: under Wine it reports a few KiB at a
+  // time and cut throughput thirtyfold.)
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
-    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(block_, size));
-    const auto started = std::chrono::steady_clock::now();
     DWORD got = 0;
-    if (!InternetReadFile(request_.get(), buffer, asked, &got))
+    if (!InternetReadFile(request_.get(), buffer, static_cast<DWORD>(size), &got))
       return retry(is_timeout(GetLastError()) ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
-    const auto took = std::chrono::steady_clock::now() - started;
-    if (took < FAST_READ) block_ = std::min<std::size_t>(block_ * 2, size);
-    if (took > SLOW_READ) block_ = std::max<std::size_t>(block_ / 2, SMALLEST_READ);
     return static_cast<std::size_t>(got);
   }
+
+  bool read_waits_for_all() const override { return true; }
 
   void close() override {
     request_.reset();
@@ -151,33 +102,23 @@ class HttpConnection : public Connection {
     return HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0);
   }
 
-  Result<RangeReply> reply_to(int64_t start) {
+  Result<RangeReply> reply_to(int64_t start, int64_t end) {
     DWORD status = 0, size = sizeof(status), index = 0;
     if (!HttpQueryInfoW(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index))
       return retry(FailureReason::REQUEST_FAILED);
-    RangeReply reply;
-    if (status == 206) {
-      if (!parse_content_range(to_gbk(query_text(request_.get(), HTTP_QUERY_CONTENT_RANGE)), reply.start, reply.total))
-        return retry(FailureReason::RANGE_REFUSED);
-      if (reply.start != start) return give_up(FailureReason::RANGE_REFUSED);
-      reply.ranges_supported = true;
-      return reply;
-    }
-    if (status == 200) {
-      reply.total = to_int64(to_gbk(query_text(request_.get(), HTTP_QUERY_CONTENT_LENGTH)), -1);
-      return reply;
-    }
-    if (status >= 500 || status == 408 || status == 429) return retry(FailureReason::SERVER_ERROR);
-    if (status == 416) return give_up(FailureReason::RANGE_REFUSED);
-    return stop_task(FailureReason::NOT_FOUND);
+    const HttpReplyHeaders headers{static_cast<int>(status), header_text(HTTP_QUERY_CONTENT_RANGE),
+                                   header_text(HTTP_QUERY_CONTENT_LENGTH), header_text(HTTP_QUERY_ETAG),
+                                   header_text(HTTP_QUERY_LAST_MODIFIED)};
+    return judge_http_reply(headers, start, end);
   }
+
+  std::string header_text(DWORD what) const { return to_gbk(query_text(request_.get(), what)); }
 
   Url url_;
   ConnectionSettings settings_;
   InternetHandle session_;
   InternetHandle server_;
   InternetHandle request_;
-  std::size_t block_ = FIRST_READ;
 };
 }  // namespace
 

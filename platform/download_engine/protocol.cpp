@@ -53,8 +53,20 @@ std::optional<Url> parse_url(const std::string& text) {
   return url;
 }
 
+bool Validators::differ(const Validators& other) const {
+  const auto differs = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
+  return differs(etag, other.etag) || differs(last_modified, other.last_modified);
+}
+
+std::string Validators::if_range() const {
+  // A weak ETag may not be used in If-Range.
+  if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
+  return last_modified;
+}
+
 Result<std::unique_ptr<Connection>> connect_to(const Url& url, const ConnectionSettings& settings) {
-  return url.scheme == "ftp" ? connect_ftp(url, settings) : connect_http(url, settings);
+  if (url.scheme == "ftp") return connect_ftp(url, settings);
+  return url.scheme == "http" ? connect_http_socket(url, settings) : connect_http(url, settings);
 }
 
 void prepare_transports() {

@@ -30,11 +30,27 @@ struct ConnectionSettings {
   int receive_timeout_ms = 15000;
 };
 
-// What the server answered to a range request.
+// What identifies one version of the file on the server (HTTP ETag and Last-Modified);
+// empty texts when the server sends none.
+struct Validators {
+  std::string etag;
+  std::string last_modified;
+  bool empty() const { return etag.empty() && last_modified.empty(); }
+  // True when other names a different version: a validator both sides have differs.
+  bool differ(const Validators& other) const;
+  // The If-Range value that asks for this version: a strong ETag, else the date.
+  std::string if_range() const;
+};
+
+// What the server answered to a range request. A partial reply carries [start, end) of
+// the file and was checked to be the range asked for; otherwise it is the whole file
+// from 0, end being its length (-1 when the server gave none).
 struct RangeReply {
-  int64_t start = 0;          // position of the first byte that read() gives
-  int64_t total = -1;         // the file's total size, -1 when the server does not say
-  bool ranges_supported = false;
+  bool partial = false;
+  int64_t start = 0;   // position of the first byte that read() gives
+  int64_t end = -1;    // position after the last byte the body carries, -1 unknown
+  int64_t total = -1;  // the file's total size, -1 when the server does not say
+  Validators validators;
 };
 
 template <typename T>
@@ -43,10 +59,16 @@ using Result = std::variant<T, Failure>;
 class Connection {
  public:
   virtual ~Connection() = default;
-  // Asks for the bytes from start up to end (exclusive; end -1: to the end of the file).
-  virtual Result<RangeReply> request_range(int64_t start, int64_t end) = 0;
+  // Asks for the bytes from start up to end (exclusive; end -1: to the end of the file),
+  // of the version that version names when it is not empty.
+  virtual Result<RangeReply> request_range(int64_t start, int64_t end, const Validators& version) = 0;
   // Up to size bytes of the body; 0 at its end.
   virtual Result<std::size_t> read(unsigned char* buffer, std::size_t size) = 0;
+  // True when a read returns only once all it asked for has come (or the body ended),
+  // false when it gives what has come.
+  virtual bool read_waits_for_all() const { return false; }
+  // True when the connection can carry the next request once this one's body is read.
+  virtual bool reusable() const { return false; }
   virtual void close() = 0;
 };
 

@@ -3,26 +3,31 @@
 #include <algorithm>
 #include <array>
 
-// Layout, version 1, every number little-endian:
+// Layout, version 2, every number little-endian:
 //   offset size  field
 //    0      4    magic "QSRS"
-//    4      2    version (1)
+//    4      2    version (2)
 //    6      2    flags: bit 0 set when the local file was created (others 0)
 //    8      8    total size, int64; -1 when the server never told it
 //   16      8    bytes already written to the local file, int64
 //   24      2    U: byte length of the address
 //   26      2    F: byte length of the local file name
 //   28      2    R: number of runs still to fetch
-//   30      2    0 (reserved)
-//   32      U    address (GBK)
+//   30      2    E: byte length of the ETag the kept bytes came with
+//   32      2    L: byte length of their Last-Modified
+//   34      U    address (GBK)
 //           F    local file name (GBK)
+//           E    ETag, L Last-Modified (as the server sent them; 0 bytes when none)
 //           16R  runs: position int64, end int64 (end -1 with an unknown size)
 //           4    CRC-32 (IEEE 802.3, as in zip) of every byte before it
+// Version 1, which is still read, has no validators: its header ends at offset 32 with
+// a reserved 0 in place of E, and no L.
 namespace {
 constexpr std::array<unsigned char, 4> MAGIC = {'Q', 'S', 'R', 'S'};
-constexpr uint16_t VERSION = 1;
+constexpr uint16_t VERSION = 2;
 constexpr uint16_t FLAG_FILE_CREATED = 1;
-constexpr std::size_t HEADER_BYTES = 32;
+constexpr std::size_t HEADER_BYTES = 34;
+constexpr std::size_t HEADER_BYTES_V1 = 32;
 constexpr std::size_t RUN_BYTES = 16;
 constexpr std::size_t CHECK_BYTES = 4;
 
@@ -67,12 +72,19 @@ bool runs_are_sound(const ResumeState& state) {
 }  // namespace
 
 std::size_t resume_state_text_room(int count) {
-  return RESUME_STATE_MAX_BYTES - HEADER_BYTES - CHECK_BYTES - RUN_BYTES * static_cast<std::size_t>(count);
+  return RESUME_STATE_MAX_BYTES - HEADER_BYTES - CHECK_BYTES - RUN_BYTES * static_cast<std::size_t>(count) -
+         2 * RESUME_STATE_MAX_VALIDATOR;
 }
 
+namespace {
+std::string kept_validator(const std::string& text) { return text.size() <= RESUME_STATE_MAX_VALIDATOR ? text : ""; }
+}  // namespace
+
 ByteBuffer write_resume_state(const ResumeState& state) {
-  const std::size_t size = HEADER_BYTES + state.source_url.size() + state.local_file.size() +
-                           RUN_BYTES * state.pending.size() + CHECK_BYTES;
+  const std::string etag = kept_validator(state.validators.etag);
+  const std::string last_modified = kept_validator(state.validators.last_modified);
+  const std::size_t size = HEADER_BYTES + state.source_url.size() + state.local_file.size() + etag.size() +
+                           last_modified.size() + RUN_BYTES * state.pending.size() + CHECK_BYTES;
   if (size > RESUME_STATE_MAX_BYTES) return {};
   ByteBuffer out(MAGIC.begin(), MAGIC.end());
   put(out, VERSION, 2);
@@ -82,9 +94,10 @@ ByteBuffer write_resume_state(const ResumeState& state) {
   put(out, state.source_url.size(), 2);
   put(out, state.local_file.size(), 2);
   put(out, state.pending.size(), 2);
-  put(out, 0, 2);
-  out.insert(out.end(), state.source_url.begin(), state.source_url.end());
-  out.insert(out.end(), state.local_file.begin(), state.local_file.end());
+  put(out, etag.size(), 2);
+  put(out, last_modified.size(), 2);
+  for (const std::string* text : {&state.source_url, &state.local_file, &etag, &last_modified})
+    out.insert(out.end(), text->begin(), text->end());
   for (const Segment& run : state.pending) {
     put(out, static_cast<uint64_t>(run.position), 8);
     put(out, static_cast<uint64_t>(stored_end(run.end)), 8);
@@ -94,22 +107,33 @@ ByteBuffer write_resume_state(const ResumeState& state) {
 }
 
 std::optional<ResumeState> read_resume_state(const ByteBuffer& bytes) {
-  if (bytes.size() < HEADER_BYTES + CHECK_BYTES || bytes.size() > RESUME_STATE_MAX_BYTES) return std::nullopt;
-  if (!std::equal(MAGIC.begin(), MAGIC.end(), bytes.begin()) || get(bytes, 4, 2) != VERSION) return std::nullopt;
+  if (bytes.size() < HEADER_BYTES_V1 + CHECK_BYTES || bytes.size() > RESUME_STATE_MAX_BYTES) return std::nullopt;
+  if (!std::equal(MAGIC.begin(), MAGIC.end(), bytes.begin())) return std::nullopt;
+  const uint64_t version = get(bytes, 4, 2);
+  if (version != 1 && version != VERSION) return std::nullopt;
   const std::size_t body = bytes.size() - CHECK_BYTES;
   if (get(bytes, body, 4) != crc32(bytes.data(), body)) return std::nullopt;
+  const std::size_t header = version == 1 ? HEADER_BYTES_V1 : HEADER_BYTES;
+  if (body < header) return std::nullopt;
   const std::size_t url_size = get(bytes, 24, 2), file_size = get(bytes, 26, 2), count = get(bytes, 28, 2);
-  if (HEADER_BYTES + url_size + file_size + RUN_BYTES * count != body) return std::nullopt;
+  // Version 1 keeps a reserved 0 where version 2 has the ETag's length.
+  const std::size_t etag_size = get(bytes, 30, 2), date_size = version == 1 ? 0 : get(bytes, 32, 2);
+  if (version == 1 && etag_size != 0) return std::nullopt;
+  if (header + url_size + file_size + etag_size + date_size + RUN_BYTES * count != body) return std::nullopt;
   const uint64_t flags = get(bytes, 6, 2);
   if ((flags & ~uint64_t{FLAG_FILE_CREATED}) != 0) return std::nullopt;
   ResumeState state;
   state.file_created = (flags & FLAG_FILE_CREATED) != 0;
   state.total = loaded_end(static_cast<int64_t>(get(bytes, 8, 8)));
   state.kept = static_cast<int64_t>(get(bytes, 16, 8));
-  auto text = bytes.begin() + HEADER_BYTES;
-  state.source_url.assign(text, text + url_size);
-  state.local_file.assign(text + url_size, text + url_size + file_size);
-  for (std::size_t i = 0, at = HEADER_BYTES + url_size + file_size; i < count; ++i, at += RUN_BYTES) {
+  auto text = bytes.begin() + static_cast<std::ptrdiff_t>(header);
+  for (auto [field, size] : {std::pair{&state.source_url, url_size}, std::pair{&state.local_file, file_size},
+                             std::pair{&state.validators.etag, etag_size},
+                             std::pair{&state.validators.last_modified, date_size}}) {
+    field->assign(text, text + static_cast<std::ptrdiff_t>(size));
+    text += static_cast<std::ptrdiff_t>(size);
+  }
+  for (std::size_t i = 0, at = body - RUN_BYTES * count; i < count; ++i, at += RUN_BYTES) {
     const int64_t position = static_cast<int64_t>(get(bytes, at, 8));
     state.pending.push_back(Segment{position, position, loaded_end(static_cast<int64_t>(get(bytes, at + 8, 8))), -1});
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/download_engine.h"
+#include "platform/download_engine/protocol.h"
 #include "platform/download_engine/segment_map.h"
 
 struct ResumeState {
@@ -15,7 +16,12 @@ struct ResumeState {
   int64_t kept = 0;         // bytes already in the file
   bool file_created = true; // false: stopped before its local file was made
   std::vector<Segment> pending;  // runs still to fetch: position and end
+  Validators validators;    // the version the kept bytes belong to (none in a version 1 state)
 };
+
+// The longest validator a state keeps; a longer one is not kept (as if the server had
+// sent none), so that validators never crowd out the runs.
+inline constexpr std::size_t RESUME_STATE_MAX_VALIDATOR = 128;
 
 // Empty when the state would not fit in RESUME_STATE_MAX_BYTES.
 ByteBuffer write_resume_state(const ResumeState& state);

@@ -28,6 +28,8 @@ int SegmentMap::split(int count) {
     runs_.push_back(Segment{begin, begin, end, -1});
   }
   runs_.front().begin = whole.begin;  // bytes already written stay counted
+  runs_.front().owner = whole.owner;
+  runs_.front().requested = whole.requested;
   return static_cast<int>(pieces);
 }
 
@@ -38,17 +40,19 @@ std::optional<int> SegmentMap::take_over(int worker) {
     if (run.remaining() <= 0) continue;
     if (run.owner < 0) {
       runs_[i].owner = worker;
+      runs_[i].requested = 0;
       return i;
     }
-    if (largest < 0 || run.remaining() > runs_[largest].remaining()) largest = i;
+    if (largest < 0 || run.unrequested() > runs_[largest].unrequested()) largest = i;
   }
   if (largest < 0 || !size_known()) return std::nullopt;
-  Segment& victim = runs_[largest];
-  const int64_t half = victim.remaining() / 2;
-  if (half < min_split_) return std::nullopt;
-  const int64_t middle = victim.end - half;
-  runs_.push_back(Segment{middle, middle, victim.end, worker});
-  runs_[largest].end = middle;  // victim may dangle after push_back
+  const int64_t free = runs_[largest].unrequested();
+  const int64_t taken = free / 2 >= min_split_ ? free / 2 : free;
+  if (taken < min_split_) return std::nullopt;
+  const int64_t middle = runs_[largest].end - taken;
+  const int64_t end = runs_[largest].end;
+  runs_[largest].end = middle;
+  runs_.push_back(Segment{middle, middle, end, worker, 0});
   return static_cast<int>(runs_.size()) - 1;
 }
 

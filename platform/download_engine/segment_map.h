@@ -1,17 +1,22 @@
 #pragma once
 // Which byte runs of the file are still to be fetched and which worker fetches each.
 // Pure bookkeeping: no sockets, files or threads (the task guards it with its mutex).
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-// One run [begin, end) of the file; [begin, position) is written.
+// One run [begin, end) of the file; [begin, position) is written, and the owner's open
+// request reaches up to requested (at most position when it has none).
 struct Segment {
   int64_t begin = 0;
   int64_t position = 0;
   int64_t end = 0;
   int owner = -1;  // worker index, -1 when nobody fetches it
+  int64_t requested = 0;
   int64_t remaining() const { return end - position; }
+  // The bytes no request has asked for yet: what another worker may take over.
+  int64_t unrequested() const { return end - std::max(position, requested); }
 };
 
 class SegmentMap {
@@ -26,16 +31,25 @@ class SegmentMap {
   SegmentMap(int64_t total, int64_t min_split, int64_t kept, std::vector<Segment> pending);
 
   // Splits the one unwritten run into at most count runs of at least min_split bytes
-  // (a file of unknown size is never split). Gives the number of runs.
+  // (a file of unknown size is never split); the first keeps the run's open request.
+  // Gives the number of runs.
   int split(int count);
 
-  // A run for worker to fetch: an unowned run when there is one, otherwise the larger
-  // half of the run with the most bytes remaining, when that half is at least
-  // min_split. The index of the run, or nothing.
+  // A run for worker to fetch: an unowned run when there is one, otherwise a part of
+  // the run with the most bytes that no request has asked for yet: the later half of
+  // them when that half is at least min_split, else all of them when they are. A run
+  // is never cut inside its owner's open request, so every request can be read to its
+  // end. The index of the run, or nothing.
   std::optional<int> take_over(int worker);
   // Claims the unowned run index (a worker's first run after the split).
   void claim(int index, int worker) { runs_[index].owner = worker; }
-  void release(int index) { runs_[index].owner = -1; }
+  void release(int index) {
+    runs_[index].owner = -1;
+    runs_[index].requested = 0;
+  }
+  // The owner of run index has asked for its bytes up to end (exclusive).
+  void set_requested(int index, int64_t end) { runs_[index].requested = end; }
+  void clear_request(int index) { runs_[index].requested = 0; }
 
   // How many of bytes, written at the run's position, still belong to run index.
   int64_t writable(int index, int64_t bytes) const;

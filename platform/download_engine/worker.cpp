@@ -1,6 +1,7 @@
-// The worker threads of an engine task: connect, fetch a run, take over another, and
-// sort every failure into its kind in one place (work).
+// The worker threads of an engine task: connect, fetch a run request by request, take
+// over another, and sort every failure into its kind in one place (work).
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -19,21 +20,23 @@ std::optional<Failure> EngineTask::work(int worker) {
   for (;;) {
     {
       Lock lock(mutex_);
-      if (stopping_ || workers_[worker] == WorkerState::CUT_OFF) return std::nullopt;
+      if (stopping_ || workers_[worker] != WorkerState::RUNNING) return std::nullopt;
       if (fetch.run < 0) {
         const std::optional<int> run = segments_.take_over(worker);
         if (!run) return std::nullopt;
         fetch.run = worker_runs_[worker] = *run;
       }
     }
-    const std::optional<Failure> failure = fetch_run(worker, fetch);
-    if (!failure) {  // the run is done (or the task stops)
+    const std::optional<Failure> failure = fetch_request(worker, fetch);
+    if (!failure) {
       Lock lock(mutex_);
+      if (segments_.run(fetch.run).remaining() > 0) continue;  // the run's next request
       worker_positions_[worker] = segments_.run(fetch.run).position;
-      fetch = FetchState{-1, ENGINE_EVENT_SEGMENT_MOVED, 0};
-      worker_runs_[worker] = -1;
+      fetch.run = worker_runs_[worker] = -1;
+      fetch.begin_code = ENGINE_EVENT_SEGMENT_MOVED;
       continue;
     }
+    if (failure->kind == FailureKind::LEAVE_TO_OTHERS) return std::nullopt;
     if (failure->kind != FailureKind::RETRY_CONNECTION) return failure;
     if (++fetch.failed_attempts >= settings_.attempts) return give_up(FailureReason::ATTEMPTS_USED_UP);
     if (!wait_before_retry()) return std::nullopt;
@@ -41,51 +44,108 @@ std::optional<Failure> EngineTask::work(int worker) {
   }
 }
 
-std::optional<Failure> EngineTask::fetch_run(int worker, FetchState& fetch) {
-  int64_t start = 0, end = 0;
+// Where the next request of the worker's run ends: a bounded range always, except for a
+// stream of unknown size once the server has shown it sends no length.
+int64_t EngineTask::next_request_end(const FetchState& fetch, int64_t start) const {
+  const Segment& run = segments_.run(fetch.run);
+  if (!connected_) {
+    const int64_t first = std::max<int64_t>(params_.min_segment_bytes, 64 * 1024);
+    return std::min(run.end, start + first);
+  }
+  if (!segments_.size_known()) return SegmentMap::OPEN_END;
+  const int64_t asked = fetch.request_bytes > 0 ? fetch.request_bytes : MIN_REQUEST_BYTES;
+  return std::min(run.end, start + asked);
+}
+
+// One request of the worker's run: connect, ask, judge the reply, read its body.
+std::optional<Failure> EngineTask::fetch_request(int worker, FetchState& fetch) {
+  int64_t start = 0, request_end = 0;
+  Validators version;
   {
     Lock lock(mutex_);
     const Segment& run = segments_.run(fetch.run);
     if (connected_ && run.remaining() <= 0) return std::nullopt;
     start = run.position;
-    end = run.end == SegmentMap::OPEN_END ? -1 : run.end;
+    request_end = next_request_end(fetch, start);
+    segments_.set_requested(fetch.run, request_end);
+    version = validators_;
   }
-  auto connected = connect_to(url_, connection_settings_);
-  if (auto* failure = std::get_if<Failure>(&connected)) return *failure;
-  const std::unique_ptr<Connection> connection = std::move(std::get<std::unique_ptr<Connection>>(connected));
-  const auto reply = connection->request_range(start, end);
+  std::unique_ptr<Connection> connection = std::move(fetch.connection);
+  if (!connection) {
+    auto connected = connect_to(url_, connection_settings_);
+    if (auto* failure = std::get_if<Failure>(&connected)) return *failure;
+    connection = std::move(std::get<std::unique_ptr<Connection>>(connected));
+  }
+  const auto reply = connection->request_range(start, request_end == SegmentMap::OPEN_END ? -1 : request_end, version);
   if (auto* failure = std::get_if<Failure>(&reply)) return *failure;
-  if (auto failure = accept_reply(worker, fetch, std::get<RangeReply>(reply))) return failure;
+  if (auto failure = accept_reply(worker, fetch, std::get<RangeReply>(reply), start, request_end)) return failure;
+  const auto began = std::chrono::steady_clock::now();
+  int64_t from = 0;
+  {
+    Lock lock(mutex_);
+    from = segments_.run(fetch.run).position;
+  }
+  if (auto failure = receive_body(worker, fetch, *connection, from)) return failure;
+  if (connection->reusable())
+    fetch.connection = std::move(connection);
+  else
+    connection->close();
+  // The next request asks for about REQUEST_SECONDS of what this one carried per second.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  Lock lock(mutex_);
+  const double carried = static_cast<double>(segments_.run(fetch.run).position - from);
+  fetch.request_bytes = std::clamp<int64_t>(static_cast<int64_t>(carried / std::max(seconds, 1e-3) * REQUEST_SECONDS),
+                                            MIN_REQUEST_BYTES, MAX_REQUEST_BYTES);
+  return end_of_body(worker, fetch);
+}
+
+std::optional<Failure> EngineTask::receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from) {
   std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max(settings_.receive_buffer_bytes, MIN_READ_BLOCK)));
   // Under a speed limit a read takes at most a twentieth of a second's worth, so that
   // the reads the limiter has not yet paid for stay small.
   const std::size_t read_size = limiter_.limited()
       ? static_cast<std::size_t>(std::clamp<int64_t>(params_.speed_limit / 20, 4096, static_cast<int64_t>(buffer.size())))
       : buffer.size();
-  for (;;) {
-    const auto got = connection->read(buffer.data(), read_size);
+  int64_t left = fetch.body_end == SegmentMap::OPEN_END ? SegmentMap::OPEN_END : fetch.body_end - from;
+  ReadPacer& pacer = fetch.pacer;
+  pacer.restart(ReadPacer::Clock::now());
+  while (left > 0) {
+    const std::size_t most = static_cast<std::size_t>(std::min<int64_t>(left, read_size));
+    // A plain sleep: under Wine one wineserver round trip where a timed wait on a
+    // condition variable costs several; a stop waits for it at most INTERVAL.
+    if (const auto wait = pacer.wait(ReadPacer::Clock::now(), most); wait > ReadPacer::Clock::duration::zero()) {
+      std::this_thread::sleep_for(wait);
+      Lock lock(mutex_);
+      if (stopping_) break;
+    }
+    const std::size_t asked = connection.read_waits_for_all() ? pacer.size(ReadPacer::Clock::now(), most) : most;
+    const auto got = connection.read(buffer.data(), asked);
     if (auto* failure = std::get_if<Failure>(&got)) return *failure;
     const std::size_t size = std::get<std::size_t>(got);
     if (size == 0) break;
-    bool run_done = false;
-    if (auto failure = take_block(worker, fetch, buffer.data(), size, run_done)) return failure;
-    if (run_done) {
-      connection->close();
-      return std::nullopt;
-    }
+    pacer.record(size, ReadPacer::Clock::now());
+    bool request_done = false;
+    if (auto failure = take_block(worker, fetch, buffer.data(), size, request_done)) return failure;
+    if (request_done) break;
+    if (left != SegmentMap::OPEN_END) left -= static_cast<int64_t>(size);
     if (limiter_.limited()) {
       Lock lock(mutex_);
-      changed_.wait_until(lock, limiter_.account(static_cast<int64_t>(size)), [this] { return stopping_; });
+      stop_signal_.wait_until(lock, limiter_.account(static_cast<int64_t>(size)), [this] { return stopping_; });
     }
   }
-  connection->close();
-  Lock lock(mutex_);
-  if (segments_.size_known()) {
-    // A body that ends before its run is a dropped connection, whatever the server says.
-    if (segments_.run(fetch.run).remaining() > 0) return retry(FailureReason::CONNECTION_DROPPED);
+  return std::nullopt;
+}
+
+// The request's body has ended: short of its end it was dropped; a stream of unknown
+// size ends the file.
+std::optional<Failure> EngineTask::end_of_body(int worker, FetchState& fetch) {
+  segments_.clear_request(fetch.run);
+  if (stopping_ || workers_[worker] == WorkerState::CUT_OFF) return std::nullopt;
+  const Segment& run = segments_.run(fetch.run);
+  if (fetch.body_end != SegmentMap::OPEN_END || segments_.size_known()) {
+    if (run.position < std::min(fetch.body_end, run.end)) return retry(FailureReason::CONNECTION_DROPPED);
     return std::nullopt;
   }
-  // Without a size the end of the stream is the end of the file.
   segments_.finish_open_end(fetch.run);
   if (file_ && !file_->truncate(segments_.total())) return stop_task(FailureReason::FILE_WRITE_FAILED);
   if (!size_reported_) post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
@@ -93,34 +153,84 @@ std::optional<Failure> EngineTask::fetch_run(int worker, FetchState& fetch) {
   return std::nullopt;
 }
 
-std::optional<Failure> EngineTask::accept_reply(int worker, FetchState& fetch, const RangeReply& reply) {
+std::optional<Failure> EngineTask::accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
+                                                int64_t request_end) {
   Lock lock(mutex_);
-  if (!connected_)
+  if (!connected_) {
+    if (!segments_.size_known() && reply.total >= 0) {
+      segments_ = SegmentMap(reply.total, params_.min_segment_bytes);
+      segments_.claim(0, worker);
+      fetch.run = worker_runs_[worker] = 0;
+      present_ = 0;
+    }
+    if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) return failure;
     if (auto failure = accept_first_reply(worker, fetch, reply, lock)) return failure;
-  if (segments_.size_known() && reply.total >= 0 && reply.total != segments_.total())
-    return stop_task(FailureReason::SIZE_CHANGED);
-  if (reply.start != segments_.run(fetch.run).position) {
-    // Only a lone worker can start again from 0 when the server ignores the range.
-    if (reply.start != 0 || live_workers_ != 1) return give_up(FailureReason::RANGE_REFUSED);
-    segments_.restart_from_zero();
-    segments_.claim(0, worker);
-    fetch.run = worker_runs_[worker] = 0;
+  } else if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) {
+    return failure;
   }
-  const Segment& run = segments_.run(fetch.run);
-  post(fetch.begin_code, worker, run.position, run.end == SegmentMap::OPEN_END ? 0 : run.end);
+  segments_.set_requested(fetch.run, fetch.body_end);
+  if (fetch.begin_code != 0) {
+    const Segment& run = segments_.run(fetch.run);
+    post(fetch.begin_code, worker, run.position, run.end == SegmentMap::OPEN_END ? 0 : run.end);
+    fetch.begin_code = 0;
+  }
   return std::nullopt;
 }
 
-// The first reply of the task, while its first worker runs alone: learn the size,
-// make the local file ready, split the file and start the other workers.
+// Whether the reply's body may be written, under the lock. Only a range of the version
+// every written byte belongs to may; the whole file from 0 may when it has the known
+// length and this worker can start the task over; anything else is a failed attempt.
+std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
+                                               int64_t request_end) {
+  const bool known = segments_.size_known();
+  const bool changed = validators_.differ(reply.validators);
+  if (known && reply.total >= 0 && reply.total != segments_.total())
+    return changed || reply.partial ? stop_task(FailureReason::SIZE_CHANGED) : retry(FailureReason::NOT_WHAT_WAS_ASKED);
+  if (reply.partial && !changed) {
+    if (reply.start != start) return retry(FailureReason::RANGE_REFUSED);
+    fetch.body_end = std::min(reply.end < 0 ? SegmentMap::OPEN_END : reply.end, request_end);
+    if (validators_.empty()) validators_ = reply.validators;
+    return std::nullopt;
+  }
+  if (!reply.partial && reply.end < 0 && known) return retry(FailureReason::NOT_WHAT_WAS_ASKED);
+  return leave_or_start_over(worker, fetch, reply);
+}
+
+// The reply is the whole file from 0, or a range of another version. Either way the
+// bytes written so far cannot be added to: while other workers still fetch, this one
+// leaves its run to them (they meet the same answer in turn); the last one fetches the
+// file again from 0, on the reply's version.
+std::optional<Failure> EngineTask::leave_or_start_over(int worker, FetchState& fetch, const RangeReply& reply) {
+  if (connected_ && fetching_workers_ > 1) {
+    // Given back at once, so that a later start over finds no run of this worker.
+    worker_positions_[worker] = segments_.run(fetch.run).position;
+    segments_.release(fetch.run);
+    fetch.run = worker_runs_[worker] = -1;
+    set_worker_state(worker, WorkerState::LEAVING);
+    return leave_to_others(reply.partial ? FailureReason::FILE_CHANGED : FailureReason::RANGE_REFUSED);
+  }
+  start_over(worker, fetch, reply.validators);
+  // A range of the new version that does not begin at 0 is no use to a start from 0.
+  if (reply.partial && reply.start != 0) return retry(FailureReason::FILE_CHANGED);
+  fetch.body_end = reply.end < 0 ? SegmentMap::OPEN_END : reply.end;
+  return std::nullopt;
+}
+
+void EngineTask::start_over(int worker, FetchState& fetch, const Validators& validators) {
+  validators_ = validators;
+  if (segments_.size_known())
+    segments_.restart_from_zero();
+  else
+    segments_ = SegmentMap(SegmentMap::OPEN_END, params_.min_segment_bytes);
+  segments_.claim(0, worker);
+  fetch.run = worker_runs_[worker] = 0;
+  present_ = 0;
+}
+
+// The first reply of the task, while its first worker runs alone: make the local file
+// ready, report the size, split the file and start the other workers.
 std::optional<Failure> EngineTask::accept_first_reply(int worker, FetchState& fetch, const RangeReply& reply,
                                                       Lock& lock) {
-  if (!segments_.size_known() && reply.total >= 0) {
-    segments_ = SegmentMap(reply.total, params_.min_segment_bytes);
-    segments_.claim(0, worker);
-    fetch.run = worker_runs_[worker] = 0;
-  }
-  if (segments_.size_known() && reply.total != segments_.total()) return stop_task(FailureReason::SIZE_CHANGED);
   lock.unlock();
   std::optional<Failure> failure = prepare_local_file(worker);
   lock.lock();
@@ -129,8 +239,8 @@ std::optional<Failure> EngineTask::accept_first_reply(int worker, FetchState& fe
   if (!segments_.size_known()) return std::nullopt;
   post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
   size_reported_ = true;
-  if (!reply.ranges_supported || stopping_) return std::nullopt;
-  // A single run is split, its first piece staying with this worker and this reply;
+  if (!reply.partial || stopping_) return std::nullopt;
+  // A single run is split, its first piece staying with this worker and this request;
   // the runs of a resume state are shared out as they are.
   const bool single_run = segments_.runs().size() == 1;
   segments_.split(connection_count_);
@@ -149,8 +259,7 @@ void EngineTask::start_more_workers() {
   const int64_t useful = remaining / std::max(1, params_.min_segment_bytes);
   const int extra = static_cast<int>(std::clamp<int64_t>(useful - 1, 0, connection_count_ - 1));
   for (int worker = 1; worker <= extra; ++worker) {
-    workers_[worker] = WorkerState::RUNNING;
-    ++live_workers_;
+    set_worker_state(worker, WorkerState::RUNNING);
     launch_worker(worker);
   }
 }
@@ -196,24 +305,43 @@ std::optional<Failure> EngineTask::prepare_local_file(int worker) {
   return std::nullopt;
 }
 
-// Writes the part of a block that still belongs to the worker's run, under the lock:
-// a run split meanwhile, or a worker cut off by a stop, never writes past its end.
+// Writes the part of a block that still belongs to the worker's run. The write itself
+// runs without the lock, so that the workers' writes and the manager never wait on one
+// another: nothing else writes that part (a run is never cut inside its owner's
+// request), a cut-off worker starts no write, and a stop closes the file only once the
+// writes under way are over.
 std::optional<Failure> EngineTask::take_block(int worker, FetchState& fetch, const unsigned char* data,
-                                              std::size_t size, bool& run_done) {
+                                              std::size_t size, bool& request_done) {
+  int64_t position = 0, usable = 0;
+  LocalFile* file = nullptr;
+  {
+    Lock lock(mutex_);
+    if (workers_[worker] == WorkerState::CUT_OFF) {
+      request_done = true;
+      return std::nullopt;
+    }
+    usable = segments_.writable(fetch.run, static_cast<int64_t>(size));
+    position = segments_.run(fetch.run).position;
+    file = file_ ? &*file_ : nullptr;
+    if (usable > 0 && !file) return stop_task(FailureReason::FILE_WRITE_FAILED);
+    ++writes_in_flight_;
+  }
+  const bool written = usable <= 0 || file->write_at(position, data, static_cast<std::size_t>(usable));
   Lock lock(mutex_);
-  if (workers_[worker] == WorkerState::CUT_OFF) {
-    run_done = true;
+  if (--writes_in_flight_ == 0 && stopping_) changed_.notify_all();  // a stop waits for it
+  if (workers_[worker] == WorkerState::CUT_OFF) {  // the stop has taken the state without this block
+    request_done = true;
     return std::nullopt;
   }
-  const int64_t usable = segments_.writable(fetch.run, static_cast<int64_t>(size));
+  if (!written) return stop_task(FailureReason::FILE_WRITE_FAILED);
   if (usable > 0) {
-    if (!file_ || !file_->write_at(segments_.run(fetch.run).position, data, static_cast<std::size_t>(usable)))
-      return stop_task(FailureReason::FILE_WRITE_FAILED);
     segments_.mark_written(fetch.run, usable);
+    present_ += usable;
     since_last_ += usable;
     post(ENGINE_EVENT_DATA_RECEIVED, worker, usable, 0);
     fetch.failed_attempts = 0;
   }
-  run_done = segments_.run(fetch.run).remaining() == 0 || stopping_;
+  const Segment& run = segments_.run(fetch.run);
+  request_done = run.remaining() == 0 || run.position >= fetch.body_end || stopping_;
   return std::nullopt;
 }

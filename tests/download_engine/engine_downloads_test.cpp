@@ -44,6 +44,7 @@ std::vector<DownloadCase> download_cases() {
       {"file_smaller_than_connection_count", http_url("tiny.bin"), "tiny.bin", 5, 1},
       {"server_without_ranges", http_url("one.mp4", "norange=1"), "one.mp4", 5, 1},
       {"unknown_size_without_ranges", http_url("one.mp4", "norange=1&nolength=1"), "one.mp4", 3, 1},
+      {"chunked_without_ranges", http_url("one.mp4", "norange=1&chunked=1"), "one.mp4", 3, 1},
       {"redirect", http_base() + "/redirect/302/files/one.mp4", "one.mp4", 3, 3},
       {"https_one_connection", https_url("one.mp4"), "one.mp4", 1, 1},
       {"https_four_connections", https_url("four.mp4"), "four.mp4", 4, 4},
@@ -51,7 +52,7 @@ std::vector<DownloadCase> download_cases() {
       {"ftp_account_four_connections", ftp_url("four.mp4"), "four.mp4", 4, 4, false, false, true},
       {"dropped_mid_body_recovered", http_url("four.mp4", "drop=300000x4"), "four.mp4", 3, 3, false, true},
       {"server_errors_recovered", http_url("one.mp4", "fail=503x2"), "one.mp4", 2, 0},
-      {"stall_recovered_by_receive_timeout", http_url("one.mp4", "stall=8000x1@100000"), "one.mp4", 1, 1,
+      {"stall_recovered_by_receive_timeout", http_url("one.mp4", "stall=8000x1@30000"), "one.mp4", 1, 1,
        false, true, false, 700},
   };
 }
@@ -88,6 +89,81 @@ TEST_P(Downloads, FileEqualsItsSourceAndEventsKeepTheContract) {
 
 INSTANTIATE_TEST_SUITE_P(Engine, Downloads, ::testing::ValuesIn(download_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Replies that are not what was asked for, and a file that changes on the server: the
+// task ends with a file equal to one version of the source (the later one when it
+// changed), never a page written into it or two versions spliced.
+struct FaultCase {
+  const char* name;
+  std::string url;
+  std::string file;
+  int connections;
+  bool changes = false;  // the result must be the file's second version
+  int receive_timeout_ms = 3000;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.url << " with " << c.connections; }
+
+std::vector<FaultCase> fault_cases() {
+  return {
+      {"page_after_a_drop", http_url("one.mp4", "drop=300000x2&page=3"), "one.mp4", 1},
+      {"page_after_a_drop_at_0", http_url("one.mp4", "drop=0x1&page=2"), "one.mp4", 1},
+      {"pages_among_five", http_url("four.mp4", "drop=200000x3&page=4x2"), "four.mp4", 5},
+      {"pages_among_sixteen", http_url("four.mp4", "drop=100000x4&page=5x3"), "four.mp4", 16},
+      {"length_longer_than_the_range", http_url("four.mp4", "lie=1000x2"), "four.mp4", 5},
+      {"length_shorter_than_the_range", http_url("four.mp4", "lie=-1000x2"), "four.mp4", 5},
+      {"range_for_another_position", http_url("four.mp4", "rangeoff=1000x2"), "four.mp4", 5},
+      {"some_requests_ignore_ranges", http_url("four.mp4", "norangeevery=3"), "four.mp4", 5},
+      {"ranges_only_for_the_first_request", http_url("four.mp4", "rangesfor=1"), "four.mp4", 5},
+      {"changed_after_the_first_request", http_url("four.mp4", "change=1"), "four.mp4", 5, true},
+      {"changed_and_if_range_ignored", http_url("four.mp4", "change=1&ifrange=ignore"), "four.mp4", 5, true},
+      {"changed_after_a_drop", http_url("one.mp4", "change=2&drop=300000x2"), "one.mp4", 1, true},
+      {"ftp_dropped_data_channel", ftp_fault_url("drop=300000x1", "one.mp4"), "one.mp4", 1},
+      {"ftp_dropped_data_channels_of_four", ftp_fault_url("drop=300000x3", "four.mp4"), "four.mp4", 4},
+      {"ftp_stalled_data_channel", ftp_fault_url("stall=5000x1@100000", "one.mp4"), "one.mp4", 1, false, 700},
+  };
+}
+
+class Faults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, FileIsOneVersionOfItsSource) {
+  const FaultCase& c = GetParam();
+  Recorder recorder;
+  const std::string local = fresh_folder() + "video.mp4.tmp";
+  TaskParam params = test_params(once(c.url), local, c.connections);
+  params.receive_timeout_ms = c.receive_timeout_ms;
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int handle = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(handle));
+  const ByteBuffer source = source_file(c.file);
+  const ByteBuffer expected = c.changes ? changed_version(source) : source;
+  EXPECT_TRUE(read_file(local) == expected) << "the local file is not " << (c.changes ? "the new version" : "its source");
+  ContractExpectation contract{true, static_cast<int64_t>(source.size())};
+  contract.fetched_again = true;
+  check_event_contract(recorder.events_of(handle), contract);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Faults, ::testing::ValuesIn(fault_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Starts a task, stops it once at least bytes are present, resumes it from its state
+// and waits for the resumed task's end: the resumed task's handle, NO_TASK_HANDLE after
+// a failure.
+int pause_once_and_resume(Recorder& recorder, Download& download, const TaskParam& params, int32_t bytes) {
+  if (!download_start(download, params)) return ADD_FAILURE() << "not started", NO_TASK_HANDLE;
+  const int first = download_task_handle(download);
+  for (int waited = 0; download_bytes_present(download) < bytes && waited < 10000; waited += 10)
+    std::this_thread::sleep_for(10ms);
+  ByteBuffer state;
+  if (!download_stop_keep_state(download, state, 2) || !recorder.wait_ended(first))
+    return ADD_FAILURE() << "not stopped", NO_TASK_HANDLE;
+  EXPECT_GE(recorder.events_of(first).back().value, bytes) << "bytes kept at the stop";
+  if (!download_resume(download, params, state)) return ADD_FAILURE() << "not resumed", NO_TASK_HANDLE;
+  const int second = download_task_handle(download);
+  if (!recorder.wait_ended(second)) return ADD_FAILURE() << "the resumed task did not end", NO_TASK_HANDLE;
+  return second;
+}
 
 TEST(EngineStart, RefusesOtherSchemesAndASecondTaskInOneObject) {
   Recorder recorder;
@@ -200,28 +276,27 @@ TEST(EngineResume, DeletedLocalFileFailsTheWorker) {
   EXPECT_FALSE(file_exists(local));
 }
 
-// The server stops honouring ranges between the stop and the resume: the kept bytes
-// cannot be trusted to line up with a stream from 0, so the file is fetched again whole.
-TEST(EngineResume, ServerThatLostRangesIsFetchedAgainFromTheStart) {
-  Recorder recorder;
-  const std::string local = fresh_folder() + "v.mp4.tmp";
-  const TaskParam params = test_params(once(http_url("one.mp4", "rate=300000&rangesfor=1")), local, 1);
-  Download download;
-  ASSERT_TRUE(download_start(download, params));
-  const int first = download_task_handle(download);
-  for (int waited = 0; download_bytes_present(download) == 0 && waited < 5000; waited += 10)
-    std::this_thread::sleep_for(10ms);
-  ByteBuffer state;
-  ASSERT_TRUE(download_stop_keep_state(download, state, 2));
-  ASSERT_TRUE(recorder.wait_ended(first));
-  const int32_t kept = recorder.events_of(first).back().value;
-  ASSERT_GT(kept, 0);
-  ASSERT_TRUE(download_resume(download, params, state));
-  const int second = download_task_handle(download);
-  ASSERT_TRUE(recorder.wait_ended(second));
-  const int64_t total = static_cast<int64_t>(source_file("one.mp4").size());
-  check_event_contract(recorder.events_of(second), {true, total, 1, 0});  // every byte received again
-  EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+// The server changed between the stop and the resume. Without ranges any more, the
+// kept bytes cannot be trusted to line up with a stream from 0; with a new version of
+// the file, the resume's If-Range gets the whole of it. Either way the file is fetched
+// again whole, every byte received again.
+TEST(EngineResume, ServerChangedWhilePausedIsFetchedAgainWhole) {
+  struct Case { const char* query; int32_t kept; bool changes; };
+  const Case cases[] = {
+      {"rate=300000&rangesfor=1", 1, false},
+      {"rate=300000&change=2", 100000, true},  // the first two requests get the first version
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    const std::string local = fresh_folder() + "v.mp4.tmp";
+    const TaskParam params = test_params(once(http_url("one.mp4", c.query)), local, 1);
+    Download download;
+    const int second = pause_once_and_resume(recorder, download, params, c.kept);
+    ASSERT_NE(second, NO_TASK_HANDLE) << c.query;
+    const ByteBuffer source = source_file("one.mp4");
+    check_event_contract(recorder.events_of(second), {true, static_cast<int64_t>(source.size()), 1, 0});
+    EXPECT_TRUE(read_file(local) == (c.changes ? changed_version(source) : source)) << c.query;
+  }
 }
 
 // Stopped while its first connection is still refused, the task never made its file;

@@ -1,8 +1,10 @@
 // The engine's parts that need no server: segments, resume state, addresses, file names.
 #include <gtest/gtest.h>
 
+#include "platform/download_engine/http_reply.h"
 #include "platform/download_engine/local_file.h"
 #include "platform/download_engine/protocol.h"
+#include "platform/download_engine/read_pacer.h"
 #include "platform/download_engine/resume_state.h"
 #include "platform/download_engine/segment_map.h"
 
@@ -47,11 +49,32 @@ TEST(SegmentMap, TakeOverClaimsUnownedFirstThenTheLargerHalfOfTheLargestRun) {
   EXPECT_EQ(map.bytes_present(), 800);
 }
 
-TEST(SegmentMap, NoTakeOverBelowTwiceTheMinimumOrWithUnknownSize) {
-  SegmentMap small(30, 10);
-  small.claim(0, 0);
-  small.mark_written(0, 11);  // 19 left: halves below 10
-  EXPECT_FALSE(small.take_over(1));
+// A run is never cut inside its owner's open request, so that every request is read to
+// its end; below twice the minimum the taker takes all that is not asked for yet.
+TEST(SegmentMap, TakeOverLeavesTheOpenRequestWhole) {
+  struct Case { int64_t written; int64_t requested; std::optional<std::pair<int64_t, int64_t>> taken; };
+  const Case cases[] = {
+      {100, 0, std::pair<int64_t, int64_t>{550, 1000}},    // no request open: the later half
+      {100, 900, std::pair<int64_t, int64_t>{950, 1000}},  // half of what lies past the request
+      {100, 985, std::pair<int64_t, int64_t>{985, 1000}},  // less than twice the minimum: all of it
+      {100, 995, std::nullopt},                            // less than the minimum: nothing
+      {100, 1000, std::nullopt},                           // the request reaches the end
+  };
+  for (const Case& c : cases) {
+    SegmentMap map(1000, 10);
+    map.claim(0, 0);
+    map.mark_written(0, c.written);
+    map.set_requested(0, c.requested);
+    const std::optional<int> moved = map.take_over(1);
+    ASSERT_EQ(moved.has_value(), c.taken.has_value()) << c.requested;
+    if (!moved) continue;
+    EXPECT_EQ(std::pair(map.run(*moved).position, map.run(*moved).end), *c.taken) << c.requested;
+    EXPECT_EQ(map.run(0).end, c.taken->first);
+    EXPECT_GE(map.run(0).end, c.requested);
+  }
+}
+
+TEST(SegmentMap, NoTakeOverWithUnknownSize) {
   SegmentMap open(SegmentMap::OPEN_END, 10);
   EXPECT_EQ(open.split(4), 1);
   open.claim(0, 0);
@@ -78,7 +101,8 @@ TEST(SegmentMap, RestoredRunsKeepWhatWasWrittenAndRestartDropsIt) {
 namespace {
 ResumeState sample_state() {
   return ResumeState{"http://127.0.0.1:8080/files/视频.mp4", "C:\\下载\\视频.mp4.tmp", 5000, 3000, true,
-                     {Segment{1000, 1000, 2000, -1}, Segment{4000, 4000, 5000, -1}}};
+                     {Segment{1000, 1000, 2000, -1}, Segment{4000, 4000, 5000, -1}},
+                     {"\"5000-2\"", "Tue, 22 Dec 2026 09:30:00 GMT"}};
 }
 }  // namespace
 
@@ -95,12 +119,37 @@ TEST(ResumeStateFormat, RoundTripsItsFields) {
   ASSERT_EQ(back->pending.size(), 2u);
   EXPECT_EQ(back->pending[1].position, 4000);
   EXPECT_EQ(back->pending[1].end, 5000);
-  ResumeState open{"ftp://h/f", "f.tmp", SegmentMap::OPEN_END, 0, false, {Segment{0, 0, SegmentMap::OPEN_END, -1}}};
+  EXPECT_EQ(back->validators.etag, sample_state().validators.etag);
+  EXPECT_EQ(back->validators.last_modified, sample_state().validators.last_modified);
+  ResumeState open{"ftp://h/f", "f.tmp", SegmentMap::OPEN_END, 0, false, {Segment{0, 0, SegmentMap::OPEN_END, -1}}, {}};
   const std::optional<ResumeState> open_back = read_resume_state(write_resume_state(open));
   ASSERT_TRUE(open_back);
   EXPECT_EQ(open_back->total, SegmentMap::OPEN_END);
   EXPECT_FALSE(open_back->file_created);
   EXPECT_TRUE(back->file_created);
+}
+
+// A state saved by the version before validators were kept still resumes, with none.
+TEST(ResumeStateFormat, ReadsTheFirstVersion) {
+  const std::string_view saved(
+      "\x51\x53\x52\x53\x01\x00\x01\x00\x88\x13\x00\x00\x00\x00\x00\x00"
+      "\xb8\x0b\x00\x00\x00\x00\x00\x00\x23\x00\x11\x00\x02\x00\x00\x00"
+      "\x68\x74\x74\x70\x3a\x2f\x2f\x31\x32\x37\x2e\x30\x2e\x30\x2e\x31"
+      "\x3a\x38\x30\x38\x30\x2f\x66\x69\x6c\x65\x73\x2f\x6f\x6e\x65\x2e"
+      "\x6d\x70\x34\x43\x3a\x5c\x64\x6c\x5c\x6f\x6e\x65\x2e\x6d\x70\x34"
+      "\x2e\x74\x6d\x70\xe8\x03\x00\x00\x00\x00\x00\x00\xd0\x07\x00\x00"
+      "\x00\x00\x00\x00\xa0\x0f\x00\x00\x00\x00\x00\x00\x88\x13\x00\x00"
+      "\x00\x00\x00\x00\x74\x3e\x6c\x1f",
+      120);
+  const std::optional<ResumeState> state = read_resume_state(ByteBuffer(saved.begin(), saved.end()));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->source_url, "http://127.0.0.1:8080/files/one.mp4");
+  EXPECT_EQ(state->local_file, "C:\\dl\\one.mp4.tmp");
+  EXPECT_EQ(state->total, 5000);
+  EXPECT_EQ(state->kept, 3000);
+  EXPECT_EQ(spans(SegmentMap(5000, 1, state->kept, state->pending)),
+            (std::vector<std::pair<int64_t, int64_t>>{{1000, 2000}, {4000, 5000}}));
+  EXPECT_TRUE(state->validators.empty());
 }
 
 TEST(ResumeStateFormat, RefusesEveryDamagedByteAndBadSizes) {
@@ -131,8 +180,93 @@ TEST(ResumeStateFormat, RefusesRunsThatDoNotAddUp) {
       {5000, 6000, {}},                                                               // more kept than total
   };
   for (const Case& c : cases) {
-    ResumeState state{"http://h/f", "f", c.total, c.kept, true, c.runs};
+    ResumeState state{"http://h/f", "f", c.total, c.kept, true, c.runs, {}};
     EXPECT_FALSE(read_resume_state(write_resume_state(state))) << c.kept;
+  }
+}
+
+TEST(Validators, ADifferenceInEitherNamesAnotherVersion) {
+  struct Case { Validators kept, reply; bool differ; };
+  const Case cases[] = {
+      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, false},
+      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"b\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, true},
+      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"a\"", "Tue, 22 Dec 2026 09:30:00 GMT"}, true},
+      {{"\"a\"", ""}, {"", "Tue, 22 Dec 2026 09:30:00 GMT"}, false},  // nothing to compare
+      {{}, {"\"b\"", ""}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kept.differ(c.reply), c.differ) << c.reply.etag << c.reply.last_modified;
+  EXPECT_EQ((Validators{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "\"a\"");
+  EXPECT_EQ((Validators{"W/\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "Mon, 21 Dec 2026 08:00:00 GMT");
+  EXPECT_EQ(Validators{}.if_range(), "");
+}
+
+// A slow connection is read after a wait, so that each read carries about an interval's
+// worth; a fast one, or one whose pace is not known yet, at once.
+TEST(ReadPacer, WaitsOnlyForASlowConnection) {
+  using namespace std::chrono_literals;
+  struct Case { std::size_t block; std::chrono::microseconds every; std::size_t most; std::chrono::milliseconds wait; };
+  const Case cases[] = {
+      {40000, 20000us, 2 << 20, 400ms},   // 2 MB/s: an interval's worth
+      {40000, 20000us, 100000, 25ms},     // 2 MB/s, reads of at most 100 kB: half of one
+      {8000000, 10000us, 1 << 20, 0ms},   // 800 MB/s fills the largest read at once
+  };
+  for (const Case& c : cases) {
+    const ReadPacer::Clock::time_point start{};
+    ReadPacer pacer;
+    pacer.restart(start);
+    EXPECT_EQ(pacer.wait(start, c.most), ReadPacer::Clock::duration::zero());  // pace not known yet
+    EXPECT_EQ(pacer.size(start, c.most), c.most);
+    auto now = start;
+    for (int i = 0; i < 20; ++i) pacer.record(c.block, now += c.every);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pacer.wait(now, c.most));
+    EXPECT_NEAR(static_cast<double>(wait.count()), static_cast<double>(c.wait.count()), 2.0) << c.block;
+    // Asked of a read that waits for all: a little more than has come, never more than most.
+    const std::size_t asked = pacer.size(now + wait, c.most);
+    EXPECT_LE(asked, c.most);
+    if (c.wait.count() > 0) {
+      const double come = 1.25 * 2e6 * (static_cast<double>(wait.count()) / 1000.0) + 4096;
+      EXPECT_NEAR(static_cast<double>(asked), std::min(come, static_cast<double>(c.most)), 8000.0);
+    }
+  }
+}
+
+// Only a 206 for exactly the asked range, or a 200, is a reply the task judges.
+TEST(HttpReply, OnlyTheAskedRangeOrTheWholeFileIsAccepted) {
+  struct Case {
+    const char* name;
+    HttpReplyHeaders headers;
+    int64_t start, end;
+    std::optional<FailureKind> failure;
+    bool partial;
+    int64_t reply_start, reply_end, total;
+  };
+  const Case cases[] = {
+      {"asked range", {206, "bytes 100-199/1000", "100", "", ""}, 100, 200, std::nullopt, true, 100, 200, 1000},
+      {"range cut at the end", {206, "bytes 900-999/1000", "100", "", ""}, 900, 1100, std::nullopt, true, 900, 1000, 1000},
+      {"open range", {206, "bytes 100-999/1000", "", "", ""}, 100, -1, std::nullopt, true, 100, 1000, 1000},
+      {"another start", {206, "bytes 0-199/1000", "200", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"shorter range", {206, "bytes 100-149/1000", "50", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"length of another range", {206, "bytes 100-199/1000", "150", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"no content range", {206, "", "100", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"whole file", {200, "", "1000", "", ""}, 100, 200, std::nullopt, false, 0, 1000, 1000},
+      {"whole file without a length", {200, "", "", "", ""}, 100, 200, std::nullopt, false, 0, -1, -1},
+      {"server busy", {503, "", "", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"range not satisfiable", {416, "bytes */1000", "", "", ""}, 100, 200, FailureKind::RETRY_CONNECTION, false, 0, 0, 0},
+      {"not found", {404, "", "", "", ""}, 100, 200, FailureKind::STOP_TASK, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Result<RangeReply> result = judge_http_reply(c.headers, c.start, c.end);
+    if (c.failure) {
+      ASSERT_TRUE(std::holds_alternative<Failure>(result)) << c.name;
+      EXPECT_EQ(std::get<Failure>(result).kind, *c.failure) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<RangeReply>(result)) << c.name;
+    const RangeReply& reply = std::get<RangeReply>(result);
+    EXPECT_EQ(reply.partial, c.partial) << c.name;
+    EXPECT_EQ(reply.start, c.reply_start) << c.name;
+    EXPECT_EQ(reply.end, c.reply_end) << c.name;
+    EXPECT_EQ(reply.total, c.total) << c.name;
   }
 }
 

@@ -45,6 +45,20 @@ std::string once(const std::string& url) {
   return url + (url.find('?') == std::string::npos ? "?" : "&") + run;
 }
 
+std::string ftp_fault_url(const std::string& script, const std::string& file) {
+  static std::atomic<int> counter{0};
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return ftp_url("faults/" + script + ",key=" + std::to_string(now.QuadPart) + "-" + std::to_string(++counter) + "/" + file);
+}
+
+// Kept in step with CHANGED_XOR in tests/fake_service/fake_service.py.
+ByteBuffer changed_version(const ByteBuffer& source) {
+  ByteBuffer changed = source;
+  for (unsigned char& byte : changed) byte ^= 0x5A;
+  return changed;
+}
+
 std::string ftp_user() { return environment("QS_FTP_USER"); }
 std::string ftp_password() { return environment("QS_FTP_PASSWORD"); }
 
@@ -166,5 +180,11 @@ void check_event_contract(const std::vector<RecordedEvent>& events, const Contra
   EXPECT_EQ(started, ended) << "every worker started ends exactly once";
   for (const auto& [worker, times] : started) EXPECT_EQ(times, 1) << "worker " << worker;
   if (expected.workers > 0) { EXPECT_EQ(static_cast<int>(started.size()), expected.workers); }
-  if (expected.completed && expected.total >= 0) { EXPECT_EQ(data_bytes, expected.total - expected.kept); }
+  if (expected.completed && expected.total >= 0) {
+    if (expected.fetched_again) {
+      EXPECT_GE(data_bytes, expected.total - expected.kept);
+    } else {
+      EXPECT_EQ(data_bytes, expected.total - expected.kept);
+    }
+  }
 }

@@ -19,6 +19,11 @@ std::string ftp_url(const std::string& file);
 // An HTTP(S) address made unique to this call, so that the faults scripted for the first
 // K requests of an address happen again when a test is repeated. FTP addresses unchanged.
 std::string once(const std::string& url);
+// An FTP address of the file whose data channel the fake FTP server scripts (script as
+// "drop=BYTESxK" or "stall=MSxK@AT"), made unique to this call as once() does.
+std::string ftp_fault_url(const std::string& script, const std::string& file);
+// The file as the fake service serves it once it has changed (change=N).
+ByteBuffer changed_version(const ByteBuffer& source);
 std::string ftp_user();
 std::string ftp_password();
 // The served file itself, read from the service's folder.
@@ -65,6 +70,7 @@ struct ContractExpectation {
   int64_t total = -1;          // the size ENGINE_EVENT_SIZE_KNOWN must give, -1: not checked
   int workers = 0;             // exact number of workers started, 0: not checked
   int64_t kept = 0;            // bytes present before the task began (a resume)
+  bool fetched_again = false;  // the task may start over from 0: more data than the size
 };
 // Checks one engine task's events against the engine's event contract (gtest failures).
 void check_event_contract(const std::vector<RecordedEvent>& events, const ContractExpectation& expected);

@@ -10,8 +10,23 @@ The query of a file address scripts how the server behaves for it:
   drop=BYTESxK   the first K answers close the connection after BYTES bytes of body
   stall=MSxK@AT  the first K answers stop for MS milliseconds after AT bytes of body
   key=...        any text: makes the address (and so its counters) unique to one test
+Every file answer carries an ETag and a Last-Modified of the version it sends, and a
+Range with an If-Range that matches neither is answered with the whole file (200).
+Faults of replies that are not what was asked, and of a file that changes:
+  page=NxK       requests N to N+K-1 (K 1 when left out) get 200, an HTML page and no
+                 Content-Length
+  change=N       after the N-th request the file is its second version: every byte
+                 XOR CHANGED_XOR, same size, other validators
+  ifrange=ignore never look at If-Range (a server that sends validators but ignores them)
+  lie=DELTAxK    the first K answers give a Content-Length DELTA bytes off the body's
+  norangeevery=K every K-th request ignores Range (200 with the whole file)
+  rangeoff=NxK   the first K ranged answers are a 206 for the range N bytes later
+  chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
+An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
+items joined by ",": drop=BYTESxK (the first K transfers break off after BYTES bytes),
+stall=MSxK@AT (the first K transfers stop for MS milliseconds after AT bytes) and key=...
 
 Requests are routed through ROUTES (path prefix -> handler method), so further services
 (a scripted API, say) are one more entry there.
@@ -32,6 +47,9 @@ FTP_USER = "qsuser"
 FTP_PASSWORD = "qs-secret"
 CHUNK = 256 * 1024
 MAX_STALL_SECONDS = 10
+CHANGED_XOR = 0x5A
+XOR_TABLE = bytes(b ^ CHANGED_XOR for b in range(256))
+VERSION_DATES = {1: "Mon, 21 Dec 2026 08:00:00 GMT", 2: "Tue, 22 Dec 2026 09:30:00 GMT"}
 
 
 class Counters:
@@ -45,6 +63,19 @@ class Counters:
         with self._lock:
             self._counts[key] = self._counts.get(key, 0) + 1
             return self._counts[key]
+
+    def value(self, key):
+        with self._lock:
+            return self._counts.get(key, 0)
+
+
+# Every fault the service injects is counted here, for the fault matrix's figures.
+INJECTED = Counters()
+
+
+def note_fault(kind):
+    INJECTED.next(kind)
+    INJECTED.next("all")
 
 
 def parse_times(text):
@@ -195,7 +226,11 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if "fail" in query:
             code, times = parse_times(query["fail"])
             if count <= times:
+                note_fault("fail")
                 return self.send_plain(int(code), b"scripted failure")
+        if scripted_page(query, count):
+            note_fault("page")
+            return self.send_page()
         full = os.path.join(self.server.files_dir, os.path.basename(name))
         if not os.path.isfile(full):
             return self.send_plain(404, b"no such file")
@@ -203,6 +238,10 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
             size = os.fstat(f.fileno()).st_size
             data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
             try:
+                self.version = 2 if "change" in query and count > int(query["change"]) else 1
+                if self.version == 2 and count == int(query["change"]) + 1:
+                    note_fault("change")
+                self.etag = '"%x-%d"' % (size, self.version)
                 self.send_range(data, size, query, count)
             finally:
                 if size:
@@ -213,6 +252,12 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         ranged = False
         header = self.headers.get("Range", "")
         honour = not query.get("norange") and count <= int(query.get("rangesfor", 1 << 30))
+        honour = honour and not ("norangeevery" in query and count % int(query["norangeevery"]) == 0)
+        if header and not honour and ("rangesfor" in query or "norangeevery" in query):
+            note_fault("range ignored")
+        if_range = self.headers.get("If-Range")
+        if if_range and query.get("ifrange") != "ignore":
+            honour = honour and if_range in (self.etag, VERSION_DATES[self.version])
         if header.startswith("bytes=") and honour:
             start, _, end = header[6:].partition("-")
             first = int(start) if start else 0
@@ -224,6 +269,9 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
                 self.end_headers()
                 return
             ranged = True
+            if scripted_offset(query, count):
+                note_fault("other range")
+            first = min(first + scripted_offset(query, count), last)
         self.send_response(206 if ranged else 200)
         if honour:
             self.send_header("Accept-Ranges", "bytes")
@@ -232,9 +280,16 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
             self.send_header("Connection", "close")
             self.close_connection = True
-        if not query.get("nolength"):
-            self.send_header("Content-Length", str(last - first + 1))
+        self.chunked = bool(query.get("chunked"))
+        if self.chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        elif not query.get("nolength"):
+            if scripted_lie(query, count):
+                note_fault("lying length")
+            self.send_header("Content-Length", str(last - first + 1 + scripted_lie(query, count)))
         self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("ETag", self.etag)
+        self.send_header("Last-Modified", VERSION_DATES[self.version])
         self.end_headers()
         self.send_body(data, first, last + 1, query, count)
 
@@ -260,20 +315,57 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
             if stall_at is not None and sent + piece > stall_at >= sent:
                 piece = stall_at - sent
             if piece:
-                self.wfile.write(data[begin + sent:begin + sent + piece])
+                chunk = data[begin + sent:begin + sent + piece]
+                chunk = chunk.translate(XOR_TABLE) if self.version == 2 else chunk
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk) if self.chunked else chunk)
                 sent += piece
             if drop_at is not None and sent >= drop_at:
+                note_fault("drop")
                 self.close_connection = True
                 self.wfile.flush()
                 self.connection.shutdown(2)
                 return
             if stall_at is not None and sent >= stall_at:
                 stall_at = None
+                note_fault("stall")
                 time.sleep(stall_seconds)
             if rate:
                 ahead = sent / rate - (time.monotonic() - started)
                 if ahead > 0:
                     time.sleep(ahead)
+        if self.chunked:
+            self.wfile.write(b"0\r\n\r\n")
+
+
+    def send_page(self):
+        """An error page as some servers send it: 200, HTML, no length, then close."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        self.wfile.write(b"<html><body><h1>Service busy</h1><p>Please try again later.</p></body></html>\n")
+
+
+def scripted_page(query, count):
+    if "page" not in query:
+        return False
+    first, _, times = query["page"].partition("x")
+    return int(first) <= count < int(first) + int(times or 1)
+
+
+def scripted_offset(query, count):
+    if "rangeoff" not in query:
+        return 0
+    offset, times = parse_times(query["rangeoff"])
+    return int(offset) if count <= times else 0
+
+
+def scripted_lie(query, count):
+    if "lie" not in query:
+        return 0
+    delta, times = parse_times(query["lie"])
+    return int(delta) if count <= times else 0
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -314,6 +406,92 @@ def start_http(files_dir, context=None, port=0):
     return server
 
 
+class ScriptedFtpFile:
+    """A served file whose reads follow a fault script; it has no fileno, so the server
+    sends it through read() rather than sendfile()."""
+
+    def __init__(self, path, script, count):
+        self._file = open(path, "rb")
+        self.name = path
+        self._drop_at = self._stall_at = None
+        self._sent = 0
+        if "drop" in script:
+            at, times = parse_times(script["drop"])
+            if count <= times:
+                self._drop_at = int(at)
+        if "stall" in script:
+            timing, _, at = script["stall"].partition("@")
+            ms, times = parse_times(timing)
+            if count <= times:
+                self._stall_at, self._stall_seconds = int(at or 0), min(int(ms) / 1000, MAX_STALL_SECONDS)
+
+    @property
+    def closed(self):
+        return self._file.closed
+
+    def seek(self, offset, whence=0):
+        return self._file.seek(offset, whence)
+
+    def tell(self):
+        return self._file.tell()
+
+    def close(self):
+        self._file.close()
+
+    def read(self, size=-1):
+        if self._drop_at is not None and self._sent >= self._drop_at:
+            note_fault("ftp drop")
+            raise OSError(104, "scripted drop")  # the server aborts the data channel
+        if self._stall_at is not None and self._sent >= self._stall_at:
+            self._stall_at = None
+            note_fault("ftp stall")
+            time.sleep(self._stall_seconds)
+        # Never read past the next scripted point, so that it falls where it was asked.
+        marks = [x - self._sent for x in (self._drop_at, self._stall_at) if x is not None and x > self._sent]
+        if marks:
+            size = min(marks) if size < 0 else min([size] + marks)
+        data = self._file.read(size)
+        self._sent += len(data)
+        return data
+
+
+def make_fault_fs(counters):
+    from pyftpdlib.filesystems import AbstractedFS
+
+    class FaultFS(AbstractedFS):
+        """Maps ROOT/faults/SCRIPT/NAME to ROOT/NAME and scripts the reads of RETR."""
+
+        def _parts(self, path):
+            relative = os.path.relpath(path, self.root).split(os.sep)
+            if len(relative) == 3 and relative[0] == "faults":
+                script = dict(item.partition("=")[::2] for item in relative[1].split(",") if item)
+                return os.path.join(self.root, relative[2]), script
+            return path, None
+
+        def open(self, filename, mode):
+            real, script = self._parts(filename)
+            if script is None:
+                return super().open(filename, mode)
+            return ScriptedFtpFile(real, script, counters.next(filename))
+
+        def getsize(self, path):
+            return super().getsize(self._parts(path)[0])
+
+        def isfile(self, path):
+            return super().isfile(self._parts(path)[0])
+
+        def isdir(self, path):
+            return super().isdir(self._parts(path)[0])
+
+        def lexists(self, path):
+            return super().lexists(self._parts(path)[0])
+
+        def getmtime(self, path):
+            return super().getmtime(self._parts(path)[0])
+
+    return FaultFS
+
+
 def start_ftp(files_dir):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler
@@ -331,6 +509,7 @@ def start_ftp(files_dir):
         pass
 
     Ftp.authorizer = authorizer
+    Ftp.abstracted_fs = make_fault_fs(Counters())
     Ftp.timeout = 30
     Ftp.auth_failed_timeout = 0.1  # the tests try a wrong password
     server = ThreadedFTPServer(("127.0.0.1", 0), Ftp)

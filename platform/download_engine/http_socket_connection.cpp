@@ -1,0 +1,253 @@
+// Plain HTTP over the engine's own sockets, where WinINet would have served. Under
+// Wine, WinINet reads the rest of a body when its request is closed (so a worker that
+// leaves a reply it may not use, or a stopped task, pulls the rest of it through the
+// connection first), and a blocking read waits until all it asked for has come, a few
+// KiB per wineserver round trip. A socket is closed at once and gives what has come;
+// a redirect to HTTPS is handed to WinINet, which brings TLS.
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "platform/download_engine/connections.h"
+#include "platform/download_engine/http_reply.h"
+#include "platform/download_engine/socket_io.h"
+#include "platform/text.h"
+
+namespace {
+constexpr int MAX_REDIRECTS = 5;
+constexpr std::size_t MAX_HEADER_BYTES = 64 * 1024;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool has_line_break(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+// The path as it goes on the request line: GBK text becomes UTF-8, and every byte that
+// may not stand there bare (spaces, controls, non-ASCII) is percent-encoded.
+std::string request_target(const std::string& path) {
+  const std::wstring wide = to_wide(path);
+  std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                                 nullptr, 0, nullptr, nullptr)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), static_cast<int>(utf8.size()),
+                      nullptr, nullptr);
+  static const char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : utf8) {
+    if (c <= ' ' || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' || c == '`' || c == '{' ||
+        c == '|' || c == '}') {
+      out += '%';
+      out += HEX[c >> 4];
+      out += HEX[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Where a Location header points, from the address that answered it.
+std::optional<Url> resolve_location(const Url& from, const std::string& location) {
+  if (location.find("://") != std::string::npos) return parse_url(location);
+  Url next = from;
+  if (location.rfind("//", 0) == 0) return parse_url(from.scheme + ":" + location);
+  if (location.rfind("/", 0) == 0) {
+    next.path = location;
+  } else {
+    const std::string base = from.path.substr(0, from.path.find('?'));
+    next.path = base.substr(0, base.rfind('/') + 1) + location;
+  }
+  return next;
+}
+
+struct ReplyHead {
+  HttpReplyHeaders headers;
+  std::string location;
+  std::string transfer_encoding;
+  std::string connection;
+};
+
+class SocketHttpConnection : public Connection {
+ public:
+  SocketHttpConnection(const Url& url, const ConnectionSettings& settings) : url_(url), settings_(settings) {}
+
+  Result<RangeReply> request_range(int64_t start, int64_t end, const Validators& version) override {
+    Url target = url_;
+    for (int hop = 0; hop <= MAX_REDIRECTS; ++hop) {
+      if (target.scheme != "http") return hand_over(target, start, end, version);
+      ReplyHead head;
+      // A kept connection the server has closed meanwhile fails at once; as with any
+      // idempotent request, it is sent once more on a fresh connection.
+      const bool kept = hop == 0 && kept_open_;
+      std::optional<Failure> failure = exchange(target, start, end, version, head, kept);
+      if (failure && kept && failure->kind == FailureKind::RETRY_CONNECTION) {
+        head = ReplyHead{};
+        failure = exchange(target, start, end, version, head, false);
+      }
+      if (failure) return *failure;
+      server_closes_ = lower(head.connection).find("close") != std::string::npos;
+      const int status = head.headers.status;
+      if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !head.location.empty()) {
+        const std::optional<Url> next = resolve_location(target, head.location);
+        if (!next) return stop_task(FailureReason::NOT_FOUND);
+        target = *next;
+        redirected_ = true;
+        continue;
+      }
+      chunked_ = lower(head.transfer_encoding).find("chunked") != std::string::npos;
+      body_left_ = chunked_ ? -1 : to_int64(head.headers.content_length);
+      return judge_http_reply(head.headers, start, end);
+    }
+    return stop_task(FailureReason::NOT_FOUND);
+  }
+
+  Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
+    if (delegate_) return delegate_->read(buffer, size);
+    return chunked_ ? read_chunked(buffer, size) : read_plain(buffer, size);
+  }
+
+  bool read_waits_for_all() const override { return delegate_ && delegate_->read_waits_for_all(); }
+
+  // A connection whose body was read to its end, to the address it was made for, serves
+  // the worker's next request: a new connection costs about a dozen wineserver round
+  // trips under Wine.
+  bool reusable() const override {
+    const bool body_read = chunked_ ? chunks_ended_ : body_left_ == 0;
+    return !delegate_ && !redirected_ && !server_closes_ && body_read;
+  }
+
+  void close() override {
+    kept_open_ = false;
+    socket_.close();
+    if (delegate_) delegate_->close();
+  }
+
+ private:
+  static int64_t to_int64(const std::string& text) {
+    int64_t value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end != text.data() ? value : -1;
+  }
+
+  Result<RangeReply> hand_over(const Url& target, int64_t start, int64_t end, const Validators& version) {
+    auto connected = connect_http(target, settings_);
+    if (auto* failure = std::get_if<Failure>(&connected)) return *failure;
+    delegate_ = std::move(std::get<std::unique_ptr<Connection>>(connected));
+    return delegate_->request_range(start, end, version);
+  }
+
+  // Sends one GET for the range and reads the reply's head. A line break in any text
+  // that goes into the request would end a header early and start another one.
+  std::optional<Failure> exchange(const Url& target, int64_t start, int64_t end, const Validators& version,
+                                  ReplyHead& head, bool kept) {
+    if (has_line_break(target.path) || has_line_break(target.host) || has_line_break(settings_.user_agent) ||
+        has_line_break(settings_.referer) || has_line_break(version.if_range()))
+      return stop_task(FailureReason::NOT_FOUND);
+    kept_open_ = false;
+    chunked_ = chunk_seen_ = chunks_ended_ = false;
+    chunk_left_ = 0;
+    if (!kept && !socket_.connect(target.host, target.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
+      return retry(FailureReason::CONNECT_FAILED);
+    const std::string host = target.port == 80 ? target.host : target.host + ":" + std::to_string(target.port);
+    std::string request = "GET " + request_target(target.path) + " HTTP/1.1\r\nHost: " + host +
+                          "\r\nUser-Agent: " + settings_.user_agent + "\r\nAccept: */*\r\n" +
+                          range_headers(start, end, version);
+    if (!settings_.referer.empty()) request += "Referer: " + settings_.referer + "\r\n";
+    request += "\r\n";
+    if (!socket_.send_all(request)) return retry(FailureReason::REQUEST_FAILED);
+    std::optional<Failure> failure = read_head(head);
+    kept_open_ = !failure;
+    return failure;
+  }
+
+  std::optional<Failure> read_head(ReplyHead& head) {
+    std::string line;
+    if (!socket_.read_line(line, MAX_HEADER_BYTES))
+      return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    // "HTTP/1.1 206 Partial Content"
+    const std::size_t space = line.find(' ');
+    if (line.rfind("HTTP/", 0) != 0 || space == std::string::npos) return retry(FailureReason::REQUEST_FAILED);
+    head.headers.status = static_cast<int>(to_int64(line.substr(space + 1, 3)));
+    std::size_t total = line.size();
+    for (;;) {
+      if (!socket_.read_line(line, MAX_HEADER_BYTES) || (total += line.size()) > MAX_HEADER_BYTES)
+        return retry(FailureReason::CONNECTION_DROPPED);
+      if (line.empty()) return std::nullopt;
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string name = lower(trimmed(line.substr(0, colon)));
+      const std::string value = trimmed(line.substr(colon + 1));
+      if (name == "content-range") head.headers.content_range = value;
+      if (name == "content-length") head.headers.content_length = value;
+      if (name == "etag") head.headers.etag = value;
+      if (name == "last-modified") head.headers.last_modified = value;
+      if (name == "location") head.location = value;
+      if (name == "transfer-encoding") head.transfer_encoding = value;
+      if (name == "connection") head.connection = value;
+    }
+  }
+
+  // A body with a length ends there; one without ends when the server closes.
+  Result<std::size_t> read_plain(unsigned char* buffer, std::size_t size) {
+    if (body_left_ == 0) return std::size_t{0};
+    const std::size_t asked = body_left_ > 0 ? static_cast<std::size_t>(std::min<int64_t>(body_left_, size)) : size;
+    const int got = socket_.read_some(buffer, asked);
+    if (got < 0) return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (body_left_ > 0) body_left_ -= got;
+    return static_cast<std::size_t>(got);
+  }
+
+  // Chunks: a hexadecimal size line, the bytes, CR LF; a size of 0 ends the body.
+  Result<std::size_t> read_chunked(unsigned char* buffer, std::size_t size) {
+    if (chunks_ended_) return std::size_t{0};
+    if (chunk_left_ == 0) {
+      std::string line;
+      if (chunk_seen_ && (!socket_.read_line(line) || !line.empty())) return retry(FailureReason::CONNECTION_DROPPED);
+      if (!socket_.read_line(line)) return retry(FailureReason::CONNECTION_DROPPED);
+      int64_t chunk = 0;
+      const std::string digits = trimmed(line.substr(0, line.find(';')));
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), chunk, 16);
+      if (error != std::errc() || end != digits.data() + digits.size() || chunk < 0)
+        return retry(FailureReason::CONNECTION_DROPPED);
+      chunk_seen_ = true;
+      if (chunk == 0) {  // then trailer lines up to an empty one
+        while (socket_.read_line(line) && !line.empty()) {
+        }
+        chunks_ended_ = line.empty();
+        return std::size_t{0};
+      }
+      chunk_left_ = chunk;
+    }
+    const int got = socket_.read_some(buffer, static_cast<std::size_t>(std::min<int64_t>(chunk_left_, size)));
+    if (got <= 0) return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    chunk_left_ -= got;
+    return static_cast<std::size_t>(got);
+  }
+
+  Url url_;
+  ConnectionSettings settings_;
+  SocketStream socket_;
+  std::unique_ptr<Connection> delegate_;  // the HTTPS connection a redirect led to
+  int64_t body_left_ = -1;                // -1: until the server closes
+  bool chunked_ = false;
+  bool chunk_seen_ = false;
+  bool chunks_ended_ = false;
+  int64_t chunk_left_ = 0;
+  bool kept_open_ = false;      // the socket is connected and its last reply's head was read
+  bool server_closes_ = false;  // the last reply said "Connection: close"
+  bool redirected_ = false;
+};
+}  // namespace
+
+Result<std::unique_ptr<Connection>> connect_http_socket(const Url& url, const ConnectionSettings& settings) {
+  return std::unique_ptr<Connection>(std::make_unique<SocketHttpConnection>(url, settings));
+}
