@@ -104,6 +104,24 @@ class Tool:
         return rate, cpu
 
 
+def windows_path(path):
+    """A path of the host as Wine sees it on its Z: drive."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def serve_random_file(work, size_mib):
+    """A file of random bytes served by the fake service over plain HTTP on loopback:
+    (service, its address, its SHA-256). The caller shuts the service down."""
+    files = os.path.join(work, "files")
+    os.mkdir(files)
+    source = os.path.join(files, "big.mp4")
+    with open(source, "wb") as f:
+        for _ in range(size_mib):
+            f.write(os.urandom(1 << 20))
+    service = fake_service.FakeService(files, work, with_ftp=False, with_https=False)
+    return service, "http://127.0.0.1:%d/files/big.mp4" % service.http.server_address[1], sha256(source)
+
+
 def aria2c(connections, split_size, address, work):
     command = ["aria2c", "-q", "-x%d" % connections, "-s%d" % connections, "--file-allocation=none",
                "--allow-overwrite=true", "--auto-file-renaming=false", "-d", work, "-o", "out.mp4"]
@@ -127,17 +145,9 @@ def main():
     fetch = os.path.join(build, "benchmarks", "engine_fetch.exe")
     prefix = os.path.join(build, "wineprefix")
     with tempfile.TemporaryDirectory(prefix="qs-engine-bench-") as work:
-        files = os.path.join(work, "files")
-        os.mkdir(files)
-        source = os.path.join(files, "big.mp4")
-        with open(source, "wb") as f:
-            for _ in range(args.size_mib):
-                f.write(os.urandom(1 << 20))
-        expected = sha256(source)
-        service = fake_service.FakeService(files, work, with_ftp=False, with_https=False)
-        base = "http://127.0.0.1:%d/files/big.mp4" % service.http.server_address[1]
+        service, base, expected = serve_random_file(work, args.size_mib)
         out = os.path.join(work, "out.mp4")
-        windows_out = "Z:" + out.replace("/", "\\")
+        windows_out = windows_path(out)
         # A persistent wineserver for the prefix, so that no run pays for starting one
         # (an idle one exits after a few seconds); ended again below.
         wine_env = dict(os.environ, WINEPREFIX=prefix)

@@ -29,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "fake_service"))
 sys.path.insert(0, HERE)
 import fake_service  # noqa: E402
-from download_engine_bench import sha256  # noqa: E402
+from download_engine_bench import sha256, windows_path  # noqa: E402
 
 SIZES_MIB = (1, 8, 64)
 CONNECTIONS = (1, 5, 16)
@@ -117,7 +117,7 @@ def main():
                 if os.path.exists(out):
                     os.remove(out)
                 injected_before = fake_service.INJECTED.value("all")
-                command = [wine_run, fetch, url, "Z:" + out.replace("/", "\\"), str(connections), "20480",
+                command = [wine_run, fetch, url, windows_path(out), str(connections), "20480",
                            str(RETRY_WAIT_MS), str(ATTEMPTS), str(RECEIVE_TIMEOUT_MS), str(pauses), "400"]
                 # Into a file, not a pipe: a wineserver that this run starts inherits the
                 # output and would hold a pipe open long after the run has ended.

@@ -17,7 +17,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from download_engine_bench import fake_service, sha256, windows_path  # noqa: E402
+from download_engine_bench import serve_random_file, sha256, windows_path  # noqa: E402
 
 
 def main():
@@ -36,18 +36,10 @@ def main():
         print("== one refresh tick over %d tasks" % args.tasks)
         subprocess.run([wine_run, os.path.join(bench, "task_refresh_benchmark.exe"), str(args.tasks), "30"], check=False)
         with tempfile.TemporaryDirectory(prefix="qs-task-bench-") as work:
-            files = os.path.join(work, "files")
             out = os.path.join(work, "out")
-            os.mkdir(files)
             os.mkdir(out)
-            source = os.path.join(files, "big.mp4")
-            with open(source, "wb") as f:
-                for _ in range(args.size_mib):
-                    f.write(os.urandom(1 << 20))
-            expected = sha256(source)
-            service = fake_service.FakeService(files, work, with_ftp=False, with_https=False)
+            service, base, expected = serve_random_file(work, args.size_mib)
             try:
-                base = "http://127.0.0.1:%d/files/big.mp4" % service.http.server_address[1]
                 print("== %d downloads of %d MiB at full speed, refresh every second" % (args.downloads, args.size_mib))
                 subprocess.run([wine_run, os.path.join(bench, "task_stall_benchmark.exe"), base, windows_path(out),
                                 str(args.downloads)], check=False)
