@@ -5,12 +5,8 @@
 #include <vector>
 
 #include "downloads/new_download_window.h"  // saved_download_dir, fixed_drives
-#include "module_loader/in_memory_module.h"
-#include "platform/files.h"
 #include "resolver/handoff.h"      // handoff_flag
 #include "resolver/video_state.h"  // the video resolution's switches and last lookup
+#include "skin/skin.h"             // skin_module, skin_data and the kit's values
 
 extern int selected_task;
-extern InMemoryModule* skin_module;
-extern ByteBuffer skin_data;
-extern int skin_arg_1, skin_arg_2, skin_arg_3;

@@ -1,9 +1,11 @@
 #include "skin/skin.h"
 
-#include "app/globals.h"
 #include "module_loader/call_by_address.h"
-#include "module_loader/in_memory_module.h"
 #include "platform/embedded_data.h"
+
+InMemoryModule* skin_module = nullptr;
+ByteBuffer skin_data;
+int skin_arg_1 = 0, skin_arg_2 = 0, skin_arg_3 = 0;
 
 DECLARE_EMBEDDED_DATA(SKIN_ENGINE_DLL_IMAGE)
 DECLARE_EMBEDDED_DATA(SKIN_FILE_DATA)

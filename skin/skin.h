@@ -4,6 +4,16 @@
 #include <span>
 #include <string_view>
 
+#include "module_loader/in_memory_module.h"
+#include "platform/files.h"
+
+// The skin's part of the program-wide state: the module the kit is mapped into (created by
+// init_globals) and the copy of the last skin data handed to the kit with its three values,
+// all released by the exit routine.
+extern InMemoryModule* skin_module;
+extern ByteBuffer skin_data;
+extern int skin_arg_1, skin_arg_2, skin_arg_3;
+
 // Maps the built-in kit into skin_module; its result is not used.
 void load_skin_engine_dll();
 // Hands the built-in skin file to the kit.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
 #include "platform/embedded_data.h"
 #include "skin/skin.h"
 
