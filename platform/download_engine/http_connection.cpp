@@ -8,11 +8,10 @@
 
 #include "platform/download_engine/connections.h"
 #include "platform/download_engine/http_reply.h"
-#include "platform/handle.h"
+#include "platform/internet_handle.h"
 #include "platform/text.h"
 
 namespace {
-using InternetHandle = OwnedHandle<HINTERNET, InternetCloseHandle>;
 
 constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
