@@ -12,3 +12,12 @@ function(qs_add_wine_test name target)
   add_test(NAME ${name} COMMAND ${target} ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
 endfunction()
+
+# The same for a test that talks to the fake service (tests/fake_service), which runs on
+# the Linux side for the whole test and ends by itself after `lifetime` seconds.
+function(qs_add_wine_test_with_service name target lifetime)
+  add_test(NAME ${name}
+           COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tests/fake_service/run_with_service.py --lifetime ${lifetime}
+                   -- ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${target}>)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+endfunction()
