@@ -269,8 +269,16 @@ bool load_window(const WindowDesign& design, bool modal, const WindowDesign* own
   create_units(window);
   std::optional<ThreadWindowsDisabled> others;
   if (modal) others.emplace(hwnd);
+  // Shown without drawing and left invalid whole: the created handler, which runs next,
+  // fills the window or restyles it (the skin's attach redraws every unit), so the window
+  // is erased and painted once, in its final look, when the message loop (its own, or that
+  // of a box the handler opens) runs next. A plain ShowWindow erased every unit at once and
+  // UpdateWindow painted them, work thrown away that cost about a third of the main
+  // window's time to the usage prompt under Wine. The ShowWindow that follows changes
+  // nothing on screen; it keeps the show mode the program was started with.
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   ShowWindow(hwnd, SW_SHOWNORMAL);
-  UpdateWindow(hwnd);
   raise_event(window, "", UnitEvent::window_created);
   if (modal) {
     while (IsWindow(hwnd) && pump_one_message()) {
