@@ -1,9 +1,7 @@
 #include "platform/folders.h"
 
-#include <windows.h>
-#include <shlobj.h>
-
 #include "platform/handle.h"
+#include "platform/shell_api.h"
 #include "platform/text.h"
 #include "platform/thread_windows.h"
 
@@ -13,6 +11,8 @@ bool folder_exists(const std::string& path) {
 }
 
 std::string browse_for_folder(const std::string& title) {
+  const ShellApi* shell = shell_api();
+  if (!shell) return {};
   // Taken before the windows are disabled: a disabled window is no longer the active one.
   const HWND owner = GetActiveWindow();
   const std::wstring wide_title = to_wide(title);
@@ -24,9 +24,9 @@ std::string browse_for_folder(const std::string& title) {
   {
     // The dialog disables only its owner; the program's other windows are disabled here.
     const ThreadWindowsDisabled disabled;
-    chosen.reset(SHBrowseForFolderW(&info));
+    chosen.reset(shell->SHBrowseForFolderW(&info));
   }
   wchar_t path[MAX_PATH] = L"";
-  if (!chosen || !SHGetPathFromIDListW(chosen.get(), path)) return {};
+  if (!chosen || !shell->SHGetPathFromIDListW(chosen.get(), path)) return {};
   return to_gbk(path);
 }

@@ -31,7 +31,7 @@ bool crack_address(const std::wstring& address, Address& out) {
   URL_COMPONENTSW parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = 1;
-  if (!InternetCrackUrlW(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) return false;
+  if (!wininet_api()->InternetCrackUrlW(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) return false;
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
   if (!parts.lpszHostName || parts.dwHostNameLength == 0) return false;
   out.host.assign(parts.lpszHostName, parts.dwHostNameLength);
@@ -62,7 +62,7 @@ std::wstring request_target(const std::wstring& object) {
 }
 
 void set_limit(HINTERNET handle, DWORD option, DWORD milliseconds) {
-  InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
+  wininet_api()->InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
 }
 
 // What the request thread and the waiting caller share. The caller may stop waiting and
@@ -91,14 +91,15 @@ struct Transfer {
 };
 
 void run_request(const Address& target, Clock::time_point read_deadline, Transfer& transfer) {
-  const InternetHandle session(InternetOpenW(USER_AGENT, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  const WinInetApi& inet = *wininet_api();
+  const InternetHandle session(inet.InternetOpenW(USER_AGENT, INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
   if (!session) return;
   set_limit(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, HTTP_GET_CONNECT_TIMEOUT_MS);
   set_limit(session.get(), INTERNET_OPTION_CONNECT_RETRIES, 1);
   set_limit(session.get(), INTERNET_OPTION_SEND_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
   set_limit(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
   const InternetHandle connection(
-      InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+      inet.InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return;
 
   // Always from the server, never into the cache; one request per connection.
@@ -106,13 +107,13 @@ void run_request(const Address& target, Clock::time_point read_deadline, Transfe
                 INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
   if (target.secure) flags |= INTERNET_FLAG_SECURE;
   const wchar_t* accept[] = {L"*/*", nullptr};
-  const InternetHandle request(HttpOpenRequestW(connection.get(), L"GET", request_target(target.object).c_str(),
+  const InternetHandle request(inet.HttpOpenRequestW(connection.get(), L"GET", request_target(target.object).c_str(),
                                                 L"HTTP/1.0", nullptr, accept, flags, 0));
   if (!request) return;
   // A request keeps its own limits: it takes none over from its session.
   set_limit(request.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
   set_limit(request.get(), INTERNET_OPTION_SEND_TIMEOUT, HTTP_GET_RECEIVE_TIMEOUT_MS);
-  if (!HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return;
+  if (!inet.HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return;
 
   // Whatever the status, the body is the answer. A read asks only for what has arrived,
   // since InternetReadFile waits until its whole buffer is filled: a trickling server
@@ -120,11 +121,11 @@ void run_request(const Address& target, Clock::time_point read_deadline, Transfe
   std::vector<unsigned char> chunk(READ_CHUNK);
   for (std::size_t total = 0; total < HTTP_GET_MAX_BODY_BYTES && Clock::now() < read_deadline;) {
     DWORD available = 0;
-    if (!InternetQueryDataAvailable(request.get(), &available, 0, 0) || available == 0) break;
+    if (!inet.InternetQueryDataAvailable(request.get(), &available, 0, 0) || available == 0) break;
     const DWORD wanted =
         static_cast<DWORD>(std::min<std::size_t>({available, READ_CHUNK, HTTP_GET_MAX_BODY_BYTES - total}));
     DWORD got = 0;
-    if (!InternetReadFile(request.get(), chunk.data(), wanted, &got) || got == 0) break;
+    if (!inet.InternetReadFile(request.get(), chunk.data(), wanted, &got) || got == 0) break;
     total += got;
     if (!transfer.append(chunk.data(), got)) break;
   }
@@ -139,6 +140,7 @@ void run_request(const Address& target, Clock::time_point read_deadline, Transfe
 // once the system gives up; it holds nothing of the caller's.
 ByteBuffer http_get_bytes(const std::string& address) {
   const auto start = Clock::now();
+  if (!wininet_api()) return {};
   Address target;
   if (!crack_address(to_wide(address), target)) return {};
 

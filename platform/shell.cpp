@@ -1,14 +1,14 @@
 #include "platform/shell.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
+#include "platform/shell_api.h"
 #include "platform/text.h"
 
 namespace {
 bool shell_action(const wchar_t* verb, const std::string& target) {
+  const ShellApi* shell = shell_api();
+  if (!shell) return false;
   const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(nullptr, verb, to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      shell->ShellExecuteW(nullptr, verb, to_wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 }  // namespace

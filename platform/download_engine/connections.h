@@ -7,5 +7,4 @@ Result<std::unique_ptr<Connection>> connect_http(const Url& url, const Connectio
 // Plain HTTP over the engine's own sockets; a redirect to HTTPS goes on through connect_http.
 Result<std::unique_ptr<Connection>> connect_http_socket(const Url& url, const ConnectionSettings& settings);
 Result<std::unique_ptr<Connection>> connect_ftp(const Url& url, const ConnectionSettings& settings);
-void prepare_http_transport();
 void prepare_ftp_transport();

@@ -1,11 +1,8 @@
 // HTTPS through WinINet: it brings TLS (the system's certificate store and Schannel)
-// and redirects. Its per-server connection cap is lifted once for the process and
-// every request bypasses its cache, so segments never share or wait for a connection
-// and nothing of a download lands in the Internet cache. Plain HTTP goes over the
-// engine's own sockets (http_socket_connection.cpp).
-#include <windows.h>
-#include <wininet.h>
-
+// and redirects. WinINet is loaded with the first HTTPS connection, when its per-server
+// connection cap is lifted for the process; every request bypasses its cache, so
+// segments never share or wait for a connection and nothing of a download lands in the
+// Internet cache. Plain HTTP goes over the engine's own sockets (http_socket_connection.cpp).
 #include "platform/download_engine/connections.h"
 #include "platform/download_engine/http_reply.h"
 #include "platform/internet_handle.h"
@@ -28,8 +25,24 @@ std::wstring query_text(HINTERNET request, DWORD what) {
   wchar_t buffer[256];
   DWORD size = sizeof(buffer);
   DWORD index = 0;
-  if (!HttpQueryInfoW(request, what, buffer, &size, &index)) return {};
+  if (!wininet_api()->HttpQueryInfoW(request, what, buffer, &size, &index)) return {};
   return std::wstring(buffer, size / sizeof(wchar_t));
+}
+
+// WinINet, loaded with the first HTTPS connection, when its per-server connection cap is
+// lifted for the process (far above any task's connection count, which the engine caps
+// at 16 per task).
+const WinInetApi* https_wininet() {
+  static const WinInetApi* const api = [] {
+    const WinInetApi* loaded = wininet_api();
+    if (loaded) {
+      DWORD connections = 1024;
+      loaded->InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
+      loaded->InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
+    }
+    return loaded;
+  }();
+  return api;
 }
 
 class HttpConnection : public Connection {
@@ -37,13 +50,14 @@ class HttpConnection : public Connection {
   HttpConnection(const Url& url, const ConnectionSettings& settings) : url_(url), settings_(settings) {}
 
   Result<bool> open() {
-    session_.reset(InternetOpenW(to_wide(settings_.user_agent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    if (!inet_) return give_up(FailureReason::CONNECT_FAILED);
+    session_.reset(inet_->InternetOpenW(to_wide(settings_.user_agent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session_) return give_up(FailureReason::CONNECT_FAILED);
     DWORD connect_ms = static_cast<DWORD>(settings_.connect_timeout_ms);
     DWORD receive_ms = static_cast<DWORD>(settings_.receive_timeout_ms);
-    InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect_ms, sizeof(connect_ms));
-    InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
-    server_.reset(InternetConnectW(session_.get(), to_wide(url_.host).c_str(), static_cast<INTERNET_PORT>(url_.port),
+    inet_->InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect_ms, sizeof(connect_ms));
+    inet_->InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
+    server_.reset(inet_->InternetConnectW(session_.get(), to_wide(url_.host).c_str(), static_cast<INTERNET_PORT>(url_.port),
                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!server_) return retry(FailureReason::CONNECT_FAILED);
     return true;
@@ -52,17 +66,17 @@ class HttpConnection : public Connection {
   Result<RangeReply> request_range(int64_t start, int64_t end, const Validators& version) override {
     const std::wstring referer = to_wide(settings_.referer);
     const DWORD flags = REQUEST_FLAGS | (url_.scheme == "https" ? INTERNET_FLAG_SECURE : 0);
-    request_.reset(HttpOpenRequestW(server_.get(), L"GET", to_wide(url_.path).c_str(), nullptr,
+    request_.reset(inet_->HttpOpenRequestW(server_.get(), L"GET", to_wide(url_.path).c_str(), nullptr,
                                     referer.empty() ? nullptr : referer.c_str(), nullptr, flags, 0));
     if (!request_) return retry(FailureReason::REQUEST_FAILED);
     // Wine's WinINet takes the receive time-out on the request, not on the session.
     DWORD receive_ms = static_cast<DWORD>(settings_.receive_timeout_ms);
-    InternetSetOptionW(request_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
-    InternetSetOptionW(request_.get(), INTERNET_OPTION_SEND_TIMEOUT, &receive_ms, sizeof(receive_ms));
+    inet_->InternetSetOptionW(request_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
+    inet_->InternetSetOptionW(request_.get(), INTERNET_OPTION_SEND_TIMEOUT, &receive_ms, sizeof(receive_ms));
     // No keep-alive: each request is a connection of its own, read to its end or
     // dropped when the task stops.
     const std::wstring header = to_wide(range_headers(start, end, version) + "Connection: close\r\n");
-    HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+    inet_->HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     if (!send_request()) {
       const DWORD error = GetLastError();
       if (is_certificate_error(error)) return stop_task(FailureReason::CONNECT_FAILED);
@@ -77,7 +91,7 @@ class HttpConnection : public Connection {
   // time and cut throughput thirtyfold.)
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
     DWORD got = 0;
-    if (!InternetReadFile(request_.get(), buffer, static_cast<DWORD>(size), &got))
+    if (!inet_->InternetReadFile(request_.get(), buffer, static_cast<DWORD>(size), &got))
       return retry(is_timeout(GetLastError()) ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
     return static_cast<std::size_t>(got);
   }
@@ -95,15 +109,15 @@ class HttpConnection : public Connection {
   // that the server has closed meanwhile fails at once with "aborted" or "reset". As
   // with any idempotent request, it is sent once more, on a fresh connection.
   bool send_request() {
-    if (HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0)) return true;
+    if (inet_->HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0)) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_INTERNET_CONNECTION_ABORTED && error != ERROR_INTERNET_CONNECTION_RESET) return false;
-    return HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0);
+    return inet_->HttpSendRequestW(request_.get(), nullptr, 0, nullptr, 0);
   }
 
   Result<RangeReply> reply_to(int64_t start, int64_t end) {
     DWORD status = 0, size = sizeof(status), index = 0;
-    if (!HttpQueryInfoW(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index))
+    if (!inet_->HttpQueryInfoW(request_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, &index))
       return retry(FailureReason::REQUEST_FAILED);
     const HttpReplyHeaders headers{static_cast<int>(status), header_text(HTTP_QUERY_CONTENT_RANGE),
                                    header_text(HTTP_QUERY_CONTENT_LENGTH), header_text(HTTP_QUERY_ETAG),
@@ -113,6 +127,7 @@ class HttpConnection : public Connection {
 
   std::string header_text(DWORD what) const { return to_gbk(query_text(request_.get(), what)); }
 
+  const WinInetApi* inet_ = https_wininet();
   Url url_;
   ConnectionSettings settings_;
   InternetHandle session_;
@@ -125,11 +140,4 @@ Result<std::unique_ptr<Connection>> connect_http(const Url& url, const Connectio
   auto connection = std::make_unique<HttpConnection>(url, settings);
   if (auto opened = connection->open(); std::holds_alternative<Failure>(opened)) return std::get<Failure>(opened);
   return std::unique_ptr<Connection>(std::move(connection));
-}
-
-void prepare_http_transport() {
-  // Far above any task's connection count (which the engine caps at 16 per task).
-  DWORD connections = 1024;
-  InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
-  InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
 }

@@ -71,5 +71,4 @@ Result<std::unique_ptr<Connection>> connect_to(const Url& url, const ConnectionS
 
 void prepare_transports() {
   prepare_ftp_transport();
-  prepare_http_transport();
 }
