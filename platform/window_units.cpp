@@ -225,8 +225,6 @@ void create_unit(LoadedWindow& window, LoadedUnit& unit) {
   if (!unit.hwnd) return;
   // A combo box does not take its creation text into its edit field.
   if (design.kind == UnitKind::ComboBox) SetWindowTextW(unit.hwnd, to_wide(design.text).c_str());
-  // Later units lie beneath earlier ones, as in the design.
-  SetWindowPos(unit.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (design.font.face) unit.font.reset(create_design_font(design.font));
   SendMessageW(unit.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(unit_font(unit)), FALSE);
   if (design.back_colour != NO_COLOUR) unit.back_brush.reset(CreateSolidBrush(resolved_colour(design.back_colour)));
@@ -306,5 +304,7 @@ void create_units(LoadedWindow& window) {
     window.units[i].design = &window.design->units[i];
     window.units[i].id = id++;
   }
+  // A new child window goes beneath its siblings, so the units, created in design order,
+  // lie as the design has them: earlier ones above later ones (the Tab order follows).
   for (LoadedUnit& unit : window.units) create_unit(window, unit);
 }

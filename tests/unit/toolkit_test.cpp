@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -112,6 +113,18 @@ class ToolkitTest : public ::testing::Test {
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   }
 };
+
+// Earlier units of a design lie above later ones (the Tab order follows them too).
+TEST_F(ToolkitTest, UnitsLieInDesignOrderTheFirstOnTop) {
+  std::vector<std::wstring> classes;
+  for (HWND child = GetWindow(reinterpret_cast<HWND>(window_handle_of(TEST_WINDOW)), GW_CHILD); child;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t name[32] = L"";
+    GetClassNameW(child, name, 32);
+    classes.emplace_back(name);
+  }
+  EXPECT_EQ(classes, (std::vector<std::wstring>{L"Edit", L"ComboBox", L"Button"}));
+}
 
 TEST_F(ToolkitTest, ProgramWriteToAnEditRaisesItsChangedEventOnceAndToAComboNone) {
   set_unit_text(unit(TEST_WINDOW, "edit"), "第二");
