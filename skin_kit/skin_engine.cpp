@@ -95,7 +95,9 @@ void apply_skin(HWND hwnd) {
     default:
       break;
   }
-  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(active.font), TRUE);
+  // Without a redraw of its own: a window being created is not on screen yet, and an
+  // attach redraws every window it skins once all of them have the skin.
+  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(active.font), FALSE);
 }
 
 void subclass(HWND hwnd) {
