@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const Subject list_and_box{"list_and_box", path_from_environment("QS_LIST_AND_BOX"), "list box",
                                "list and box"};
     for (const Subject* subject : {&program, &hello, &list_and_box}) measure(*subject, "warm-up");
-    std::vector<double> prompt, bare_box, usable, bare_usable;
+    std::vector<double> prompt, bare_box, usable, bare_usable, round_prompt_ratio, round_usable_ratio;
     int prompt_over_window = 0;
     for (int round = 1; round <= runs; ++round) {
       const Run p = measure(program, std::to_string(round));
@@ -120,6 +120,8 @@ int main(int argc, char** argv) {
       usable.push_back(p.to_usable);
       bare_box.push_back(h.to_box);
       bare_usable.push_back(l.to_usable);
+      round_prompt_ratio.push_back(p.to_box / h.to_box);
+      round_usable_ratio.push_back(p.to_usable / l.to_usable);
       prompt_over_window += p.window_shown_under_box;
       std::printf("run %2d  prompt %7.1f  hello box %7.1f  |  usable after No %7.1f  list_and_box %7.1f ms%s\n",
                   round, p.to_box, h.to_box, p.to_usable, l.to_usable,
@@ -133,6 +135,10 @@ int main(int argc, char** argv) {
                 m_box, m_prompt / m_box);
     std::printf("  start to usable window (No)   %8.1f ms   bare list_and_box     %8.1f ms   ratio %.2f\n", m_usable,
                 m_bare_usable, m_usable / m_bare_usable);
+    // The three programs of a round meet nearly the same load: the median of the rounds'
+    // own ratios moves less than the ratio of the medians when the machine's load changes.
+    std::printf("  median of each round's own ratio: to usage prompt %.2f, to usable window %.2f\n",
+                median(round_prompt_ratio), median(round_usable_ratio));
     std::printf("  prompt over the shown, disabled main window in %d of %d runs\n", prompt_over_window, runs);
     return 0;
   } catch (const std::exception& error) {
