@@ -127,16 +127,20 @@ std::optional<Failure> EngineTask::receive_body(int worker, FetchState& fetch, C
     if (auto failure = take_block(worker, fetch, buffer, size, request_done)) return failure;
     if (request_done) break;
     if (left != SegmentMap::OPEN_END) left -= static_cast<int64_t>(size);
-    if (limiter_.limited()) {
-      RateLimiter::Clock::time_point until;
-      {
-        Lock lock(mutex_);
-        until = limiter_.account(static_cast<int64_t>(size));
-      }
-      if (!wait_unless_stopped(until - RateLimiter::Clock::now())) break;
-    }
+    if (limiter_.limited() && !pay_for(static_cast<int64_t>(size))) break;
   }
   return std::nullopt;
+}
+
+// Waits until the task's speed limit lets it read again after bytes; false when the
+// task stops first.
+bool EngineTask::pay_for(int64_t bytes) {
+  RateLimiter::Clock::time_point until;
+  {
+    Lock lock(mutex_);
+    until = limiter_.account(bytes);
+  }
+  return wait_unless_stopped(until - RateLimiter::Clock::now());
 }
 
 // The request's body has ended: short of its end it was dropped; a stream of unknown
