@@ -47,7 +47,7 @@ inline constexpr double REQUEST_SECONDS = 4.0;
 // Data events (which nothing waits for; the program shows progress once a second) are
 // delivered in batches at least this often; every other event wakes the manager at
 // once. Each wake is two wineserver round trips: waking it for each block cost several
-// per block, and every 50 ms a tenth of a capped download's round trips.
+// per block, and every 50 ms some 7% of a capped download's round trips.
 inline constexpr std::chrono::milliseconds DATA_EVENT_DELAY{250};
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {

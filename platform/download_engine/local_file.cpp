@@ -46,7 +46,7 @@ std::optional<LocalFile> LocalFile::open_existing(const std::string& path) {
 }
 
 // In pieces of at most WRITE_PIECE: Linux gives a larger write larger pages of its file
-// cache, cleared whole before the copy, and writes of 2 MiB cost about a third more
+// cache, cleared whole before the copy, and writes of 2 MiB took about 30% more
 // system time than the same bytes in pieces. Positioned by the file pointer rather than
 // an OVERLAPPED offset: under Wine a write with an OVERLAPPED is one more wineserver
 // round trip (to queue its completion, or to signal its event).

@@ -25,8 +25,8 @@ class LocalFile {
   // Writes and truncations move the one file pointer, so they take turns. Linux writes a
   // file one write at a time anyway (it holds the file's lock across a write), but a
   // writer that finds that lock taken spins on it for as long as the other write lasts:
-  // with sixteen workers writing blocks of up to 2 MiB, that spinning was most of a
-  // capped download's CPU. Waiting here costs two wineserver round trips at most.
+  // with sixteen workers writing blocks of up to 2 MiB, that spinning was over a third
+  // of a capped download's CPU. Waiting here costs two wineserver round trips at most.
   std::unique_ptr<std::mutex> turn_ = std::make_unique<std::mutex>();
 };
 
