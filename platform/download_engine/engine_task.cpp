@@ -86,9 +86,8 @@ void EngineTask::deliver_events(void (*on_ended)(int handle)) {
 
 ByteBuffer EngineTask::stop() {
   Lock lock(mutex_);
-  stopping_ = true;
+  signal_stop();
   changed_.notify_all();
-  stop_signal_.notify_all();
   // Looked at every 20 ms (and whenever something changes) until the stop wait is over.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, params_.stop_wait_ms));
   for (auto now = std::chrono::steady_clock::now(); live_workers_ > 0 && now < deadline;
@@ -129,10 +128,7 @@ void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure
   post(failure ? ENGINE_EVENT_WORKER_FAILED : ENGINE_EVENT_WORKER_ENDED, worker, position_of(worker), 0);
   if (worker_runs_[worker] >= 0) segments_.release(worker_runs_[worker]);
   worker_runs_[worker] = -1;
-  if (failure && failure->kind == FailureKind::STOP_TASK) {
-    stopping_ = true;
-    stop_signal_.notify_all();
-  }
+  if (failure && failure->kind == FailureKind::STOP_TASK) signal_stop();
   set_worker_state(worker, WorkerState::ENDED);
   if (live_workers_ == 0) file_.reset();
   changed_.notify_all();
@@ -145,8 +141,24 @@ void EngineTask::set_worker_state(int worker, WorkerState state) {
   workers_[worker] = state;
 }
 
+// Under the lock.
+void EngineTask::signal_stop() {
+  stopping_ = true;
+  SetEvent(stop_event_.get());
+}
+
 // The engine's wait between connection attempts; a stop cuts it short (false).
 bool EngineTask::wait_before_retry() {
-  Lock lock(mutex_);
-  return !stop_signal_.wait_for(lock, std::chrono::milliseconds(settings_.retry_wait_ms), [this] { return stopping_; });
+  return wait_unless_stopped(std::chrono::milliseconds(settings_.retry_wait_ms));
+}
+
+// Without the lock; false when the task stops first. A wait on an event is one
+// wineserver round trip under Wine, as a plain sleep is (which a stop could not cut
+// short), where a timed wait on a condition variable is several.
+bool EngineTask::wait_unless_stopped(std::chrono::steady_clock::duration wait) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  if (ms <= 0) return true;
+  const DWORD result = WaitForSingleObject(stop_event_.get(), static_cast<DWORD>(ms));
+  if (result == WAIT_FAILED) Sleep(static_cast<DWORD>(ms));  // no event to wait on: wait all the same
+  return result != WAIT_OBJECT_0;
 }

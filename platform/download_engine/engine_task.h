@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/download_engine.h"
+#include "platform/handle.h"
 #include "platform/download_engine/failure.h"
 #include "platform/download_engine/local_file.h"
 #include "platform/download_engine/protocol.h"
@@ -30,22 +31,24 @@ inline constexpr int MAX_CONNECTIONS = 16;
 // The least a worker asks for per read, whatever the receive buffer setting: each read
 // has a fixed cost (under Wine about 0.25 ms through WinINet), so 20 KiB reads held one
 // connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network;
-// twice that lets a paced read (read_pacer.h) wait for 1 MiB and still show more.
-inline constexpr int MIN_READ_BLOCK = 2 * 1024 * 1024;
+// twice the largest paced read (read_pacer.h) lets one wait for that and still show more.
+inline constexpr int MIN_READ_BLOCK = 2 * static_cast<int>(ReadPacer::LARGEST);
 // Every request asks for a bounded range and is read to its end: Wine's WinINet reads
 // the rest of a body when its request is closed, so a request left open-ended would
-// pull the whole file through one connection. A request asks for about two seconds of
-// its connection's pace, within these bounds: each one is a new connection (a dozen
-// wineserver round trips), and a run is never cut inside one, so longer requests would
-// leave more of a run's end to a single connection. A task's very first request, sent
+// pull the whole file through one connection. A request asks for about four seconds of
+// its connection's pace, within these bounds: each one costs a dozen wineserver round
+// trips and leaves its connection idle from the end of its body to the next reply, and
+// a run is never cut inside one, so longer requests would leave more of a run's end to
+// a single connection. A task's very first request, sent
 // before the size is known, asks for the least a segment may be.
 inline constexpr int64_t MIN_REQUEST_BYTES = 1024 * 1024;
 inline constexpr int64_t MAX_REQUEST_BYTES = 64 * 1024 * 1024;
-inline constexpr double REQUEST_SECONDS = 2.0;
-// Data events (which nothing waits for) are delivered in batches at least this often;
-// every other event wakes the manager at once. Waking it for each block cost several
-// wineserver round trips per block.
-inline constexpr std::chrono::milliseconds DATA_EVENT_DELAY{50};
+inline constexpr double REQUEST_SECONDS = 4.0;
+// Data events (which nothing waits for; the program shows progress once a second) are
+// delivered in batches at least this often; every other event wakes the manager at
+// once. Each wake is two wineserver round trips: waking it for each block cost several
+// per block, and every 50 ms some 7% of a capped download's round trips.
+inline constexpr std::chrono::milliseconds DATA_EVENT_DELAY{250};
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {
  public:
@@ -79,6 +82,12 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
     int64_t body_end = 0;       // where the open request's body ends (OPEN_END: at its close)
     ReadPacer pacer;
     std::unique_ptr<Connection> connection;  // kept from the last request when reusable
+    // The worker's read buffer, made once for all its requests: under Wine a fresh block
+    // of this size is a map, a thousand page faults and an unmap, and one made for each
+    // request tripled the page faults of a capped download. (Left uninitialised, its
+    // first fills cost more still: the system wrote it through copy-on-write faults.)
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t buffer_size = 0;
   };
 
   // Manager thread.
@@ -89,6 +98,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   std::optional<Failure> fetch_request(int worker, FetchState& fetch);
   std::optional<Failure> receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from);
   std::optional<Failure> end_of_body(int worker, FetchState& fetch);
+  bool pay_for(int64_t bytes);
   int64_t next_request_end(const FetchState& fetch, int64_t start) const;
   std::optional<Failure> accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
                                       int64_t request_end);
@@ -103,6 +113,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   void start_more_workers();
   void launch_worker(int worker);
   bool wait_before_retry();
+  bool wait_unless_stopped(std::chrono::steady_clock::duration wait);
+  void signal_stop();
   void finish_worker(int worker, const std::optional<Failure>& failure);
   // The one place a worker's state changes, so the counts below always agree with it.
   void set_worker_state(int worker, WorkerState state);
@@ -124,9 +136,9 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   std::mutex mutex_;
   // Events queued and workers ended (the manager and a stop wait for these).
   std::condition_variable changed_;
-  // The task stops: what the workers' waits (pace, speed limit, retry) are cut short by,
-  // kept apart so that the events of one worker never wake the others.
-  std::condition_variable stop_signal_;
+  // Set once when the task stops: what the workers' waits (pace, speed limit, retry) are
+  // cut short by, kept apart so that the events of one worker never wake the others.
+  ScopedHandle stop_event_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   SegmentMap segments_;
   std::deque<QueuedEvent> queue_;
   std::vector<WorkerState> workers_;

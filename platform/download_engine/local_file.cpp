@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -9,6 +11,7 @@ namespace {
 // Sharing delete and write lets a stopped task's file be deleted or resumed while a
 // cut-off worker still holds it; such a worker never writes again.
 constexpr DWORD SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::size_t WRITE_PIECE = 256 * 1024;
 
 ScopedHandle open_file(const std::string& path, DWORD disposition) {
   return ScopedHandle(CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, SHARING, nullptr, disposition,
@@ -42,14 +45,21 @@ std::optional<LocalFile> LocalFile::open_existing(const std::string& path) {
   return LocalFile(std::move(handle));
 }
 
+// In pieces of at most WRITE_PIECE: Linux gives a larger write larger pages of its file
+// cache, cleared whole before the copy, and writes of 2 MiB took about 30% more
+// system time than the same bytes in pieces. Positioned by the file pointer rather than
+// an OVERLAPPED offset: under Wine a write with an OVERLAPPED is one more wineserver
+// round trip (to queue its completion, or to signal its event).
 bool LocalFile::write_at(int64_t offset, const unsigned char* data, std::size_t size) {
+  std::lock_guard lock(*turn_);
+  LARGE_INTEGER position;
+  position.QuadPart = offset;
+  if (!SetFilePointerEx(handle_.get(), position, nullptr, FILE_BEGIN)) return false;
   while (size > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD written = 0;
-    if (!WriteFile(handle_.get(), data, static_cast<DWORD>(size), &written, &at) || written == 0) return false;
-    offset += written;
+    if (!WriteFile(handle_.get(), data, static_cast<DWORD>(std::min(size, WRITE_PIECE)), &written, nullptr) ||
+        written == 0)
+      return false;
     data += written;
     size -= written;
   }
@@ -57,6 +67,7 @@ bool LocalFile::write_at(int64_t offset, const unsigned char* data, std::size_t 
 }
 
 bool LocalFile::truncate(int64_t size) {
+  std::lock_guard lock(*turn_);
   LARGE_INTEGER position;
   position.QuadPart = size;
   return SetFilePointerEx(handle_.get(), position, nullptr, FILE_BEGIN) && SetEndOfFile(handle_.get());

@@ -1,7 +1,9 @@
 #pragma once
 // The task's local file: one handle shared by the task's workers, each writing at its
-// own offsets.
+// own offsets, one write at a time.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,12 @@ class LocalFile {
  private:
   explicit LocalFile(ScopedHandle handle) : handle_(std::move(handle)) {}
   ScopedHandle handle_;
+  // Writes and truncations move the one file pointer, so they take turns. Linux writes a
+  // file one write at a time anyway (it holds the file's lock across a write), but a
+  // writer that finds that lock taken spins on it for as long as the other write lasts:
+  // with sixteen workers writing blocks of up to 2 MiB, that spinning was over a third
+  // of a capped download's CPU. Waiting here costs two wineserver round trips at most.
+  std::unique_ptr<std::mutex> turn_ = std::make_unique<std::mutex>();
 };
 
 // The length of an existing file (or nothing when there is none).

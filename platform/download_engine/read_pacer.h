@@ -1,12 +1,13 @@
 #pragma once
 // How long a worker waits before each read and how much it asks for, from the pace its
-// connection has shown. Under Wine every socket read is several wineserver round
-// trips, and a read that finds nothing waiting costs as many again to wait for data;
-// a connection slower than the reader (a capped server, a far one) was read a few KiB
-// at a time, which cost about four times the CPU of a native downloader per GiB. So a
-// read waits until about INTERVAL's worth of the stream is waiting for it (at most
-// LARGEST); a connection fast enough to fill LARGEST within LEAST_WAIT, or whose pace
-// is not known yet, is read at once. One pacer serves a worker's requests in turn.
+// connection has shown. Under Wine every socket read is three wineserver round trips
+// (the wait before it one more), whatever it carries, and a read that finds
+// nothing waiting costs as many again to wait for data; a connection slower than the
+// reader (a capped server, a far one) was read a few KiB at a time, which cost about
+// four times the CPU of a native downloader per GiB. So a read waits until about
+// INTERVAL's worth of the stream is waiting for it (at most LARGEST); a connection fast
+// enough to fill LARGEST within LEAST_WAIT, or whose pace is not known yet, is read at
+// once. One pacer serves a worker's requests in turn.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -14,11 +15,11 @@
 class ReadPacer {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds INTERVAL{400};
+  static constexpr std::chrono::milliseconds INTERVAL{1000};
   static constexpr std::chrono::milliseconds LEAST_WAIT{2};
-  // Kept small enough for the socket's receive buffer to hold while the reader waits
-  // (a full buffer stops the sender).
-  static constexpr std::size_t LARGEST = 1024 * 1024;
+  // Kept to half the socket's receive buffer (socket_io.cpp), which must hold it while
+  // the reader waits (a full buffer stops the sender).
+  static constexpr std::size_t LARGEST = 2 * 1024 * 1024;
   static constexpr std::chrono::milliseconds WINDOW{20};
   static constexpr std::chrono::milliseconds SETTLE{300};
 
@@ -28,14 +29,17 @@ class ReadPacer {
     window_bytes_ = 0;
   }
 
-  // How long to wait, from now, before the next read of at most most bytes. The wait
-  // is for half of most at the most, so that a read can show a pace above the one
-  // measured (waits for all of it held five capped connections at 24 of 40 MiB/s: each
-  // read came back full, and the pace measured could only fall).
-  Clock::duration wait(Clock::time_point now, std::size_t most) const {
+  // How long to wait, from now, before the next read of at most most bytes, which are
+  // the rest of the body when ends_body. The wait is for half of most at the most, so
+  // that a read can show a pace above the one measured (waits for all of it held five
+  // capped connections at 24 of 40 MiB/s: each read came back full, and the pace
+  // measured could only fall); the rest of a body is waited for whole, since there is
+  // nothing after it to show a pace by (halving it read each request's end in four or
+  // five ever smaller reads).
+  Clock::duration wait(Clock::time_point now, std::size_t most, bool ends_body) const {
     if (!paced()) return Clock::duration::zero();
-    const double wanted =
-        std::min({static_cast<double>(LARGEST), static_cast<double>(most) / 2, rate_ * seconds(INTERVAL)});
+    const double room = ends_body ? static_cast<double>(most) : static_cast<double>(most) / 2;
+    const double wanted = std::min({static_cast<double>(LARGEST), room, rate_ * seconds(INTERVAL)});
     const double ahead = wanted / rate_ - seconds(now - last_);
     const auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ahead));
     return wait >= LEAST_WAIT ? wait : Clock::duration::zero();

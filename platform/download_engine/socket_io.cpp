@@ -6,7 +6,8 @@
 #include <cstring>
 
 namespace {
-constexpr int RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;
+// Twice the largest paced read (read_pacer.h).
+constexpr int RECEIVE_BUFFER_BYTES = 4 * 1024 * 1024;
 }  // namespace
 
 bool SocketStream::connect(const std::string& host, int port, int connect_ms, int receive_ms) {

@@ -2,7 +2,7 @@
 // over another, and sort every failure into its kind in one place (work).
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "platform/download_engine/engine_task.h"
@@ -100,40 +100,47 @@ std::optional<Failure> EngineTask::fetch_request(int worker, FetchState& fetch) 
 }
 
 std::optional<Failure> EngineTask::receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from) {
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max(settings_.receive_buffer_bytes, MIN_READ_BLOCK)));
+  if (!fetch.buffer) {
+    fetch.buffer_size = static_cast<std::size_t>(std::max(settings_.receive_buffer_bytes, MIN_READ_BLOCK));
+    fetch.buffer = std::make_unique<unsigned char[]>(fetch.buffer_size);
+  }
+  unsigned char* const buffer = fetch.buffer.get();
   // Under a speed limit a read takes at most a twentieth of a second's worth, so that
   // the reads the limiter has not yet paid for stay small.
   const std::size_t read_size = limiter_.limited()
-      ? static_cast<std::size_t>(std::clamp<int64_t>(params_.speed_limit / 20, 4096, static_cast<int64_t>(buffer.size())))
-      : buffer.size();
+      ? static_cast<std::size_t>(std::clamp<int64_t>(params_.speed_limit / 20, 4096, static_cast<int64_t>(fetch.buffer_size)))
+      : fetch.buffer_size;
   int64_t left = fetch.body_end == SegmentMap::OPEN_END ? SegmentMap::OPEN_END : fetch.body_end - from;
   ReadPacer& pacer = fetch.pacer;
   pacer.restart(ReadPacer::Clock::now());
   while (left > 0) {
     const std::size_t most = static_cast<std::size_t>(std::min<int64_t>(left, read_size));
-    // A plain sleep: under Wine one wineserver round trip where a timed wait on a
-    // condition variable costs several; a stop waits for it at most INTERVAL.
-    if (const auto wait = pacer.wait(ReadPacer::Clock::now(), most); wait > ReadPacer::Clock::duration::zero()) {
-      std::this_thread::sleep_for(wait);
-      Lock lock(mutex_);
-      if (stopping_) break;
-    }
+    const bool ends_body = left != SegmentMap::OPEN_END && left <= static_cast<int64_t>(read_size);
+    if (!wait_unless_stopped(pacer.wait(ReadPacer::Clock::now(), most, ends_body))) break;
     const std::size_t asked = connection.read_waits_for_all() ? pacer.size(ReadPacer::Clock::now(), most) : most;
-    const auto got = connection.read(buffer.data(), asked);
+    const auto got = connection.read(buffer, asked);
     if (auto* failure = std::get_if<Failure>(&got)) return *failure;
     const std::size_t size = std::get<std::size_t>(got);
     if (size == 0) break;
     pacer.record(size, ReadPacer::Clock::now());
     bool request_done = false;
-    if (auto failure = take_block(worker, fetch, buffer.data(), size, request_done)) return failure;
+    if (auto failure = take_block(worker, fetch, buffer, size, request_done)) return failure;
     if (request_done) break;
     if (left != SegmentMap::OPEN_END) left -= static_cast<int64_t>(size);
-    if (limiter_.limited()) {
-      Lock lock(mutex_);
-      stop_signal_.wait_until(lock, limiter_.account(static_cast<int64_t>(size)), [this] { return stopping_; });
-    }
+    if (limiter_.limited() && !pay_for(static_cast<int64_t>(size))) break;
   }
   return std::nullopt;
+}
+
+// Waits until the task's speed limit lets it read again after bytes; false when the
+// task stops first.
+bool EngineTask::pay_for(int64_t bytes) {
+  RateLimiter::Clock::time_point until;
+  {
+    Lock lock(mutex_);
+    until = limiter_.account(bytes);
+  }
+  return wait_unless_stopped(until - RateLimiter::Clock::now());
 }
 
 // The request's body has ended: short of its end it was dropped; a stream of unknown

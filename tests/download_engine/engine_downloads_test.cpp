@@ -225,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EngineResume, PauseAndResumeManyTimesGiveAnIdenticalFile) {
   Recorder recorder;
   const std::string local = fresh_folder() + "v.mp4.tmp";
-  const TaskParam params = test_params(http_url("one.mp4", "rate=60000"), local, 5);
+  TaskParam params = test_params(http_url("one.mp4", "rate=60000"), local, 5);
+  // Shorter than the wait before a paced read of so slow a connection (about a second):
+  // the stop must cut that wait short, or a worker is cut off.
+  params.stop_wait_ms = 400;
   Download download;
   ASSERT_TRUE(download_start(download, params));
   std::vector<int> handles{download_task_handle(download)};

@@ -201,24 +201,32 @@ TEST(Validators, ADifferenceInEitherNamesAnotherVersion) {
 }
 
 // A slow connection is read after a wait, so that each read carries about an interval's
-// worth; a fast one, or one whose pace is not known yet, at once.
+// worth (the rest of a body whole); a fast one, or one whose pace is not known yet, at once.
 TEST(ReadPacer, WaitsOnlyForASlowConnection) {
   using namespace std::chrono_literals;
-  struct Case { std::size_t block; std::chrono::microseconds every; std::size_t most; std::chrono::milliseconds wait; };
+  struct Case {
+    std::size_t block;
+    std::chrono::microseconds every;
+    std::size_t most;
+    bool ends_body;
+    std::chrono::milliseconds wait;
+  };
   const Case cases[] = {
-      {40000, 20000us, 2 << 20, 400ms},   // 2 MB/s: an interval's worth
-      {40000, 20000us, 100000, 25ms},     // 2 MB/s, reads of at most 100 kB: half of one
-      {8000000, 10000us, 1 << 20, 0ms},   // 800 MB/s fills the largest read at once
+      {40000, 20000us, 4 << 20, false, 1000ms},  // 2 MB/s: an interval's worth
+      {40000, 20000us, 100000, false, 25ms},     // 2 MB/s, reads of at most 100 kB: half of one
+      {40000, 20000us, 100000, true, 50ms},      // 100 kB that end the body: all of them
+      {40000, 20000us, 4 << 20, true, 1000ms},   // a body's long rest: still an interval's worth
+      {16000000, 10000us, 4 << 20, false, 0ms},  // 1.6 GB/s fills the largest read at once
   };
   for (const Case& c : cases) {
     const ReadPacer::Clock::time_point start{};
     ReadPacer pacer;
     pacer.restart(start);
-    EXPECT_EQ(pacer.wait(start, c.most), ReadPacer::Clock::duration::zero());  // pace not known yet
+    EXPECT_EQ(pacer.wait(start, c.most, c.ends_body), ReadPacer::Clock::duration::zero());  // pace not known yet
     EXPECT_EQ(pacer.size(start, c.most), c.most);
     auto now = start;
     for (int i = 0; i < 20; ++i) pacer.record(c.block, now += c.every);
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pacer.wait(now, c.most));
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pacer.wait(now, c.most, c.ends_body));
     EXPECT_NEAR(static_cast<double>(wait.count()), static_cast<double>(c.wait.count()), 2.0) << c.block;
     // Asked of a read that waits for all: a little more than has come, never more than most.
     const std::size_t asked = pacer.size(now + wait, c.most);
