@@ -82,11 +82,60 @@ bool trust_test_certificate() {
          CertAddEncodedCertificateToSystemStoreW(L"ROOT", der.data(), static_cast<DWORD>(der.size()));
 }
 
-Recorder::Recorder() { current_recorder = this; }
-Recorder::~Recorder() { current_recorder = nullptr; }
+// A task's last events (its end above all) can come on the engine's threads after the test
+// that stopped it has returned and its recorder has gone: the recorder is taken under the
+// guard, and a recorder is destroyed only once no callback is still using it. Read bare, a
+// late event could write into the freed recorder of a test that had ended.
+namespace {
+// Never destroyed: a task still ending may call back while the test process exits.
+struct RecorderGuard {
+  std::mutex mutex;
+  std::condition_variable released;
+  int callbacks_using_recorder = 0;
+};
+RecorderGuard& recorder_guard() {
+  static RecorderGuard* const guard = new RecorderGuard;
+  return *guard;
+}
+
+class RecorderUse {
+ public:
+  RecorderUse() {
+    const std::lock_guard lock(recorder_guard().mutex);
+    recorder_ = current_recorder;
+    if (recorder_) ++recorder_guard().callbacks_using_recorder;
+  }
+  ~RecorderUse() {
+    if (!recorder_) return;
+    {
+      const std::lock_guard lock(recorder_guard().mutex);
+      --recorder_guard().callbacks_using_recorder;
+    }
+    recorder_guard().released.notify_all();
+  }
+  RecorderUse(const RecorderUse&) = delete;
+  RecorderUse& operator=(const RecorderUse&) = delete;
+  Recorder* get() const { return recorder_; }
+
+ private:
+  Recorder* recorder_ = nullptr;
+};
+}  // namespace
+
+Recorder::Recorder() {
+  const std::lock_guard lock(recorder_guard().mutex);
+  current_recorder = this;
+}
+
+Recorder::~Recorder() {
+  std::unique_lock lock(recorder_guard().mutex);
+  if (current_recorder == this) current_recorder = nullptr;
+  recorder_guard().released.wait(lock, [] { return recorder_guard().callbacks_using_recorder == 0; });
+}
 
 int Recorder::callback(int event, int worker, int value, int extra, int handle) {
-  Recorder* self = current_recorder;
+  const RecorderUse use;
+  Recorder* self = use.get();
   if (!self) return FILE_EXISTS_GIVE_UP;
   const RecordedEvent recorded{event, worker, value, extra, handle, GetCurrentThreadId()};
   {

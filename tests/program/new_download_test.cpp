@@ -94,6 +94,8 @@ int task_rows(const Session& s) {
 
 // Presses "立即下载" and waits until the press has stored the save folder, its last step.
 void press_download_expecting_stored(const Session& s, const ProgramFolder& folder, const std::string& stored) {
+  // Pressed once the hand-off has filled the window.
+  ASSERT_TRUE(wait_until([&] { return !name_box(s.window).text().empty(); }, 10s)) << "the window was never filled";
   button(s.window, "立即下载").click();
   EXPECT_TRUE(wait_until([&] { return setting(folder, "下载目录") == stored; }, 10s))
       << "stored \"" << setting(folder, "下载目录") << "\"";
