@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/download_engine.h"
 #include "platform/handle.h"
@@ -86,8 +87,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
     // of this size is a map, a thousand page faults and an unmap, and one made for each
     // request tripled the page faults of a capped download. (Left uninitialised, its
     // first fills cost more still: the system wrote it through copy-on-write faults.)
-    std::unique_ptr<unsigned char[]> buffer;
-    std::size_t buffer_size = 0;
+    std::vector<unsigned char> buffer;
   };
 
   // Manager thread.

@@ -2,7 +2,6 @@
 // over another, and sort every failure into its kind in one place (work).
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <vector>
 
 #include "platform/download_engine/engine_task.h"
@@ -100,16 +99,14 @@ std::optional<Failure> EngineTask::fetch_request(int worker, FetchState& fetch) 
 }
 
 std::optional<Failure> EngineTask::receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from) {
-  if (!fetch.buffer) {
-    fetch.buffer_size = static_cast<std::size_t>(std::max(settings_.receive_buffer_bytes, MIN_READ_BLOCK));
-    fetch.buffer = std::make_unique<unsigned char[]>(fetch.buffer_size);
-  }
-  unsigned char* const buffer = fetch.buffer.get();
+  if (fetch.buffer.empty())
+    fetch.buffer.resize(static_cast<std::size_t>(std::max(settings_.receive_buffer_bytes, MIN_READ_BLOCK)));
+  unsigned char* const buffer = fetch.buffer.data();
   // Under a speed limit a read takes at most a twentieth of a second's worth, so that
   // the reads the limiter has not yet paid for stay small.
   const std::size_t read_size = limiter_.limited()
-      ? static_cast<std::size_t>(std::clamp<int64_t>(params_.speed_limit / 20, 4096, static_cast<int64_t>(fetch.buffer_size)))
-      : fetch.buffer_size;
+      ? static_cast<std::size_t>(std::clamp<int64_t>(params_.speed_limit / 20, 4096, static_cast<int64_t>(fetch.buffer.size())))
+      : fetch.buffer.size();
   int64_t left = fetch.body_end == SegmentMap::OPEN_END ? SegmentMap::OPEN_END : fetch.body_end - from;
   ReadPacer& pacer = fetch.pacer;
   pacer.restart(ReadPacer::Clock::now());
