@@ -177,12 +177,19 @@ TEST_F(NewDownloadWindow, FileNameCheckRefusesForbiddenCharactersAndTrimsBothSpa
   for (char forbidden : std::string("/\\:*?\"<>|"))
     cases.push_back({"a" + std::string(1, forbidden) + "b.mp4", 0, "非法文件名称！",
                      "a" + std::string(1, forbidden) + "b.mp4"});
+  // Control characters (a title's "\t", say) are no more a name's than those nine; the
+  // trim leaves them at the ends, where they are refused too.
+  for (char control = 1; control < 32; ++control)
+    cases.push_back({"a" + std::string(1, control) + "b.mp4", 0, "非法文件名称！",
+                     "a" + std::string(1, control) + "b.mp4"});
+  cases.push_back({" a.mp4\t", 0, "非法文件名称！", "a.mp4\t"});
   for (const Case& c : cases) {
     std::string url = "ignored", name = c.name;
     set_unit_text(part(units::STATUS_LABEL), "stale");
-    EXPECT_EQ(validate_download_input(CHECK_FILE_NAME, url, name, part(units::STATUS_LABEL)), c.result) << c.name;
-    EXPECT_EQ(caption(units::STATUS_LABEL), c.message) << c.name;
-    EXPECT_EQ(name, c.handed_back) << c.name;
+    const std::string shown = ::testing::PrintToString(c.name);
+    EXPECT_EQ(validate_download_input(CHECK_FILE_NAME, url, name, part(units::STATUS_LABEL)), c.result) << shown;
+    EXPECT_EQ(caption(units::STATUS_LABEL), c.message) << shown;
+    EXPECT_EQ(name, c.handed_back) << shown;
     EXPECT_EQ(url, "ignored");
   }
 }
