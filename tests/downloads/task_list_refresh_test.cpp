@@ -73,6 +73,17 @@ TEST_F(TaskListFixture, ElapsedTimeCountsOnlyTicksWithBytesPresentAndNoKeptState
   EXPECT_EQ(task_list->at(1).elapsed_seconds, 4);
 }
 
+// A saved elapsed time at the largest count is held there: counting on would overflow.
+TEST_F(TaskListFixture, ElapsedTimeAtTheLargestCountStaysThere) {
+  add_download_task("http://h.example/a", "C:\\", "a.mp4");
+  fake_engine::deliver(100, ENGINE_EVENT_SIZE_KNOWN, 1000);
+  task_list->at(1).elapsed_seconds = INT32_MAX - 1;
+  set_counters(1, 100, 100);
+  for (int tick = 0; tick < 2; ++tick) on_refresh_timer_tick();
+  EXPECT_EQ(task_list->at(1).elapsed_seconds, INT32_MAX);
+  EXPECT_EQ(cell(0, 5), "03:14:07");
+}
+
 // A row shows the state image with its state's number; a state the list holds no image
 // for shows none, also a number past those the list view can hold at all, which must not
 // wrap round onto an image (a saved list's 20 showed the check mark).
