@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/handle.h"
+#include "platform/number_reading.h"
 
 namespace {
 
@@ -31,3 +33,9 @@ void create_named_event(const std::string& name) {
 void show_window_normal(std::intptr_t handle) {
   if (handle != 0) ShowWindow(reinterpret_cast<HWND>(handle), SW_SHOWNORMAL);
 }
+
+void write_window_handle_file(const std::string& path, std::intptr_t handle) {
+  write_file(path, std::to_string(handle));
+}
+
+std::intptr_t read_window_handle_file(const std::string& path) { return to_int(to_text(read_file(path))); }
