@@ -17,7 +17,8 @@ void create_named_event(const std::string& name);
 void show_window_normal(std::intptr_t handle);
 
 // The window-handle file, through which a later instance finds the first one's window:
-// the handle as a decimal number, with no line end and no NUL. The write's result is
-// not looked at; a missing file, or one that names no number, reads as handle 0.
+// the handle in decimal digits, with no line end and no NUL, read by the digits it
+// begins with. The write's result is not looked at; a missing file, or one that does not
+// begin with a digit, reads as handle 0.
 void write_window_handle_file(const std::string& path, std::intptr_t handle);
 std::intptr_t read_window_handle_file(const std::string& path);
