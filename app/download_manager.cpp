@@ -7,7 +7,6 @@
 #include "platform/download_engine.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "platform/number_reading.h"
 #include "platform/runtime.h"
 #include "platform/single_instance.h"
 #include "platform/window_toolkit.h"
@@ -22,8 +21,7 @@ constexpr const char* WINDOW_HANDLE_FILE = ".\\Data\\hwnd";
 // A second instance brings the first one's window back and ends; it touches nothing in
 // the data folder.
 [[noreturn]] void hand_over_to_first_instance() {
-  const std::string handle_text = to_text(read_file(WINDOW_HANDLE_FILE));
-  show_window_normal(to_int(handle_text));
+  show_window_normal(read_window_handle_file(WINDOW_HANDLE_FILE));
   exit_process(0);
 }
 
@@ -46,5 +44,5 @@ void init_download_manager() {
   *fixed_drives = list_drives(DRIVE_KIND_FIXED);
   if (file_exists(TASK_LIST_FILE)) load_or_save_task_list(TASK_LIST_LOAD);
   // Written last, so that a later instance finds the handle only once the list is loaded.
-  write_file(WINDOW_HANDLE_FILE, std::to_string(window_handle_of(main_window)));
+  write_window_handle_file(WINDOW_HANDLE_FILE, window_handle_of(main_window));
 }

@@ -1,5 +1,7 @@
 #include "app/task_list_refresh.h"
 
+#include <cstdint>
+
 #include "downloads/download_tasks.h"
 #include "downloads/size_time_texts.h"
 #include "downloads/task_rows.h"
@@ -32,7 +34,8 @@ void refresh_task(DownloadTask& task, int row) {
   set_task_cell(row, CELL_SPEED, format_number(received / 1024.0, 0) + " KB");
   if (size_known)
     set_task_cell(row, CELL_REMAINING, format_seconds_hms(remaining_seconds(task.total_size, task.bytes_done, received)));
-  if (task.resume_state.empty()) ++task.elapsed_seconds;
+  // A saved count may already stand at the largest one; it is held there.
+  if (task.resume_state.empty() && task.elapsed_seconds < INT32_MAX) ++task.elapsed_seconds;
   set_task_cell(row, CELL_ELAPSED, format_seconds_hms(task.elapsed_seconds));
 }
 

@@ -1,6 +1,7 @@
 // The new-download window's lower buttons: "立即下载" starts a download from the window's
-// inputs, "取消下载" closes it. Every step reads the units afresh, because the hand-off
-// may rewrite the address and the name while a question is open.
+// inputs, "取消下载" closes it. The hand-off may rewrite the address and the name while
+// an overwrite question is open: a download starts only with the inputs that the form
+// check and the questions saw, and with any others the press ends as a refused one does.
 #include "downloads/download_tasks.h"
 #include "downloads/new_download_window.h"
 #include "platform/files.h"
@@ -21,6 +22,15 @@ std::string save_folder() { return unit_text(part(units::SAVE_PATH_COMBO)); }
 // The name as the file-name check accepted it: without the spaces at its ends, which the
 // box keeps but a file name of the system would lose or keep unpredictably.
 std::string file_name() { return trim_spaces(unit_text(part(units::FILE_NAME_EDIT))); }
+
+// The three inputs as the boxes hold them.
+struct Inputs {
+  std::string url, save_folder, file_name;
+  bool operator==(const Inputs&) const = default;
+};
+Inputs inputs() {
+  return {unit_text(part(units::URL_EDIT)), save_folder(), unit_text(part(units::FILE_NAME_EDIT))};
+}
 
 // Asks before one existing file is removed; false when the user says No or it cannot be.
 bool agree_to_remove(const std::string& path) {
@@ -57,10 +67,15 @@ void on_download_button_click() {
   write_ini_text(settings_ini(), SETTINGS_SECTION, "下载目录", save_folder());
 }
 
+// Both questions are about the inputs the press began with. Boxes rewritten while one
+// was open end the press after its answer: the file asked about goes as agreed, nothing
+// else is asked or removed, and the window keeps the new inputs for the next press.
 int32_t confirm_overwrite() {
+  const Inputs asked = inputs();
+  const std::string target = save_folder() + file_name();
   // The temporary file is looked for also right after the target was removed.
-  if (!agree_to_remove(save_folder() + file_name())) return 0;
-  if (!agree_to_remove(save_folder() + file_name() + ".tmp")) return 0;
+  for (const std::string& path : {target, target + ".tmp"})
+    if (!agree_to_remove(path) || inputs() != asked) return 0;
   return 1;
 }
 

@@ -4,6 +4,7 @@
 // check reads them back (new_download_start.cpp).
 #include "downloads/new_download_window.h"
 
+#include <array>
 #include <span>
 
 #include "downloads/size_time_texts.h"
@@ -34,8 +35,13 @@ constexpr Binding BINDINGS[] = {
 };
 
 constexpr const char* INVALID_PATH = "非法路径！";
-// Characters no file name may hold, searched in this order.
-constexpr char FORBIDDEN_NAME_CHARACTERS[] = {'/', '\\', ':', '*', '?', '"', '<', '>', '|'};
+// Characters no file name may hold: the nine reserved ones, searched in this order, then
+// the control characters 1 to 31 (a title's tab, say), which the system refuses as well.
+constexpr auto FORBIDDEN_NAME_CHARACTERS = [] {
+  std::array<char, 9 + 31> characters{'/', '\\', ':', '*', '?', '"', '<', '>', '|'};
+  for (char control = 1; control < 32; ++control) characters[8 + static_cast<std::size_t>(control)] = control;
+  return characters;
+}();
 // Characters no save path may hold past its drive; ":" is tested apart, from the third byte on.
 constexpr char FORBIDDEN_PATH_CHARACTERS[] = {'/', '*', '?', '"', '<', '>', '|'};
 

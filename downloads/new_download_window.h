@@ -28,7 +28,8 @@ void show_disk_space(const std::string& path, UnitRef label);
 std::string disk_space_text(int64_t total_kb, int64_t free_kb);
 
 // 1 when no file of the target's name nor its ".tmp" is left (the user agreed to remove
-// those that were there), 0 when the download must not go on.
+// those that were there) and the boxes still hold what the questions were about, 0 when
+// the download must not go on.
 int32_t confirm_overwrite();
 // 1 when every folder level of path is present afterwards, 0 when one cannot be made,
 // exists as a file, or the path is too short.

@@ -102,9 +102,10 @@ void run_request(const Address& target, Clock::time_point read_deadline, Transfe
       inet.InternetConnectW(session.get(), target.host.c_str(), target.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return;
 
-  // Always from the server, never into the cache; one request per connection.
+  // Always from the server, never into the cache; one request per connection. A redirect
+  // is a reply like any other: its body is the result, and where it points is not asked.
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+                INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT;
   if (target.secure) flags |= INTERNET_FLAG_SECURE;
   const wchar_t* accept[] = {L"*/*", nullptr};
   const InternetHandle request(inet.HttpOpenRequestW(connection.get(), L"GET", request_target(target.object).c_str(),

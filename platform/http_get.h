@@ -1,8 +1,8 @@
 #pragma once
 // One blocking HTTP GET of an address into a byte buffer, for the video-information
-// request. The status is not looked at: the result is every body byte read until the
-// server ends the stream, or the bytes read until a failure (usually none). No error is
-// reported.
+// request. The status is not looked at, and a redirect is not followed: the result is
+// every body byte of the reply read until the server ends the stream, or the bytes read
+// until a failure (usually none). No error is reported.
 #include <cstddef>
 #include <string>
 

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <charconv>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/handle.h"
 
 namespace {
@@ -30,4 +32,19 @@ void create_named_event(const std::string& name) {
 
 void show_window_normal(std::intptr_t handle) {
   if (handle != 0) ShowWindow(reinterpret_cast<HWND>(handle), SW_SHOWNORMAL);
+}
+
+// A handle is 32 bits that the system hands out as it likes: written unsigned, so that
+// one with its top bit set is digits too.
+void write_window_handle_file(const std::string& path, std::intptr_t handle) {
+  write_file(path, std::to_string(static_cast<uint32_t>(handle)));
+}
+
+// The leading decimal digits only: a blank or a sign in front gives no number, and so do
+// more digits than a handle holds.
+std::intptr_t read_window_handle_file(const std::string& path) {
+  const std::string text = to_text(read_file(path));
+  uint32_t handle = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), handle).ec != std::errc{}) return 0;
+  return static_cast<std::intptr_t>(handle);
 }

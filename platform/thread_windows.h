@@ -1,6 +1,7 @@
 #pragma once
 // While a message box or a modal window shows, every other window of the program is
-// disabled; the program's windows all belong to the UI thread.
+// disabled, also one that opens meanwhile (a timer's handler runs inside the box's loop);
+// the program's windows all belong to the UI thread.
 #include <windows.h>
 
 #include <utility>
@@ -17,6 +18,10 @@ class ThreadWindowsDisabled {
   // and gives the window that was active the foreground back, which the system cannot
   // do itself while that window is still disabled as the box or modal window goes.
   ~ThreadWindowsDisabled();
+
+  // A window created while one lives is disabled too, and enabled again when the outermost
+  // one ends: an inner box may close while the outer one still shows.
+  static void include_new_window(HWND window);
 
  private:
   HWND except_;

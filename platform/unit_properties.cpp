@@ -145,14 +145,16 @@ std::string list_get_cell_text(UnitRef ref, int row, int column) {
 }
 
 // The list view counts state images from 1 (0 shows none); the program counts from 0.
+// Its four bits hold the numbers 0 to 14 only: any other (a saved list gives whatever
+// number its file holds) would wrap round onto one of the images, so it shows none, as
+// a number the list holds no image for does.
 void list_set_state_image(UnitRef ref, int row, int image) {
   HWND list = list_control(ref);
   if (!list) return;
+  constexpr int LAST_STATE_IMAGE = (LVIS_STATEIMAGEMASK >> 12) - 1;
   LVITEMW item{};
   item.stateMask = LVIS_STATEIMAGEMASK;
-  // Unsigned, so that any number a saved list gives shifts without overflow; the mask
-  // keeps what fits.
-  item.state = INDEXTOSTATEIMAGEMASK(static_cast<UINT>(image) + 1);
+  item.state = image >= 0 && image <= LAST_STATE_IMAGE ? INDEXTOSTATEIMAGEMASK(static_cast<UINT>(image) + 1) : 0;
   SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 

@@ -267,8 +267,11 @@ bool load_window(const WindowDesign& design, bool modal, const WindowDesign* own
   }
   const HWND hwnd = window.hwnd;
   create_units(window);
+  // A modal window is the one the user works in; any other that opens while a box or a
+  // modal window shows waits disabled like the rest.
   std::optional<ThreadWindowsDisabled> others;
   if (modal) others.emplace(hwnd);
+  else ThreadWindowsDisabled::include_new_window(hwnd);
   // Shown without drawing and left invalid whole: the created handler, which runs next,
   // fills the window or restyles it (the skin's attach redraws every unit), so the window
   // is erased and painted once, in its final look, when the message loop (its own, or that

@@ -48,6 +48,7 @@ bool list_delete_item(UnitRef list, int row);
 int list_item_count(UnitRef list);
 void list_set_cell_text(UnitRef list, int row, int column, const std::string& text);
 std::string list_get_cell_text(UnitRef list, int row, int column);
+// A number the list's state images do not hold shows none (-1 is none).
 void list_set_state_image(UnitRef list, int row, int image);
 int list_get_state_image(UnitRef list, int row);
 int list_current_item(UnitRef list);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "downloads/download_tasks.h"
 #include "downloads/new_download_window.h"
 #include "downloads/size_time_texts.h"
 #include "platform/disk_space.h"
@@ -24,6 +26,7 @@
 #include "resources/main_window_design.h"
 #include "resources/new_download_window_design.h"
 #include "resources/service_addresses.h"
+#include "tests/downloads/fake_engine.h"
 
 // The hand-off's timer belongs to main_window, which these tests do not load.
 std::span<const Binding> main_window_bindings() { return {}; }
@@ -58,11 +61,54 @@ std::string missing_drive() {
   return "";
 }
 
+// Answers the message boxes of this thread from inside their own loop, where the main
+// window's timers run too: for each box, the step given for it runs first (as a timer's
+// handler would), then the box gets Yes, or OK when it has no Yes.
+struct BoxAnswers {
+  std::function<void(int box_number)> meanwhile;
+  std::vector<std::string> captions;  // of each box answered, in order
+};
+BoxAnswers* box_answers = nullptr;
+
+BOOL CALLBACK note_if_box(HWND window, LPARAM found) {
+  wchar_t class_name[8] = {};
+  if (!IsWindowVisible(window) || !GetClassNameW(window, class_name, 8) || std::wstring(class_name) != L"#32770")
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+void CALLBACK answer_open_box(HWND, UINT, UINT_PTR, DWORD) {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), note_if_box, reinterpret_cast<LPARAM>(&box));
+  // A box answered already may still be going; a mark on it tells it from the next one.
+  if (!box || !box_answers || GetPropW(box, L"answered")) return;
+  SetPropW(box, L"answered", reinterpret_cast<HANDLE>(1));
+  wchar_t caption[64] = {};
+  GetWindowTextW(box, caption, 64);
+  box_answers->captions.push_back(to_gbk(caption));
+  if (box_answers->meanwhile) box_answers->meanwhile(static_cast<int>(box_answers->captions.size()));
+  PostMessageW(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
+}
+
+// Presses "立即下载" and answers every box it shows; gives the boxes' captions.
+std::vector<std::string> press_download(std::function<void(int box_number)> meanwhile = {}) {
+  BoxAnswers answers{std::move(meanwhile), {}};
+  box_answers = &answers;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, answer_open_box);
+  on_download_button_click();
+  KillTimer(nullptr, timer);
+  box_answers = nullptr;
+  return answers.captions;
+}
+
 class NewDownloadWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     delete_file(settings_ini());
     fixed_drives = new std::vector<std::string>{"C:"};
+    task_list = new TaskList();
+    fake_engine::reset();
   }
   void TearDown() override {
     close_window(new_download_window);
@@ -70,6 +116,8 @@ class NewDownloadWindow : public ::testing::Test {
       serve_messages();
       Sleep(5);
     }
+    delete task_list;
+    task_list = nullptr;
     delete fixed_drives;
     fixed_drives = nullptr;
     delete_file(settings_ini());
@@ -177,12 +225,19 @@ TEST_F(NewDownloadWindow, FileNameCheckRefusesForbiddenCharactersAndTrimsBothSpa
   for (char forbidden : std::string("/\\:*?\"<>|"))
     cases.push_back({"a" + std::string(1, forbidden) + "b.mp4", 0, "非法文件名称！",
                      "a" + std::string(1, forbidden) + "b.mp4"});
+  // Control characters (a title's "\t", say) are no more a name's than those nine; the
+  // trim leaves them at the ends, where they are refused too.
+  for (char control = 1; control < 32; ++control)
+    cases.push_back({"a" + std::string(1, control) + "b.mp4", 0, "非法文件名称！",
+                     "a" + std::string(1, control) + "b.mp4"});
+  cases.push_back({" a.mp4\t", 0, "非法文件名称！", "a.mp4\t"});
   for (const Case& c : cases) {
     std::string url = "ignored", name = c.name;
     set_unit_text(part(units::STATUS_LABEL), "stale");
-    EXPECT_EQ(validate_download_input(CHECK_FILE_NAME, url, name, part(units::STATUS_LABEL)), c.result) << c.name;
-    EXPECT_EQ(caption(units::STATUS_LABEL), c.message) << c.name;
-    EXPECT_EQ(name, c.handed_back) << c.name;
+    const std::string shown = ::testing::PrintToString(c.name);
+    EXPECT_EQ(validate_download_input(CHECK_FILE_NAME, url, name, part(units::STATUS_LABEL)), c.result) << shown;
+    EXPECT_EQ(caption(units::STATUS_LABEL), c.message) << shown;
+    EXPECT_EQ(name, c.handed_back) << shown;
     EXPECT_EQ(url, "ignored");
   }
 }
@@ -426,6 +481,64 @@ TEST_F(NewDownloadWindow, HandOffWithoutASettingsFileCreatesItWithItsFourKeys) {
   EXPECT_EQ(to_text(read_file(settings_ini())),
             "[下载设置]\r\n下载检测=2\r\n歌曲名称=歌曲 - 歌手.mp4\r\n下载地址=http://127.0.0.1/a.mp4\r\n"
             "源地址=" QS_VIDEO_PAGE_URL_PREFIX "42\r\n");
+}
+
+// The hand-off may rewrite the address and the name while an overwrite question is open.
+// Only inputs that the form check and the questions saw may start a download: the file
+// the user agreed to lose is removed, nothing more is asked or removed, and the window
+// keeps the new video for the next press, which starts it. Inputs that came back the
+// same (the same video handed off again) go on.
+TEST_F(NewDownloadWindow, HandOffDuringAnOverwriteQuestionStartsNothingAndKeepsTheNewVideo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> present;
+    const char *handed_name, *handed_url;
+    std::vector<std::string> gone, kept;
+  };
+  const Case cases[] = {
+      {"target asked", {"甲.mp4"}, "乙.mp4", "http://127.0.0.1/b.mp4", {"甲.mp4"}, {}},
+      {"target asked, both temporary files there",
+       {"甲.mp4", "甲.mp4.tmp", "乙.mp4.tmp"}, "乙.mp4", "http://127.0.0.1/b.mp4", {"甲.mp4"}, {"甲.mp4.tmp", "乙.mp4.tmp"}},
+      {"temporary file asked", {"甲.mp4.tmp"}, "乙.mp4", "http://127.0.0.1/b.mp4", {"甲.mp4.tmp"}, {}},
+      {"only the address handed off anew", {"甲.mp4"}, "甲.mp4", "http://127.0.0.1/b.mp4", {"甲.mp4"}, {}},
+      {"the same video again", {"甲.mp4"}, "甲.mp4", "http://127.0.0.1/a.mp4", {"甲.mp4"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = fresh_folder() + "\\";
+    for (const std::string& file : c.present) ASSERT_TRUE(write_file(folder + file, "old"));
+    open();
+    set_unit_text(part(units::URL_EDIT), "http://127.0.0.1/a.mp4");
+    set_unit_text(part(units::FILE_NAME_EDIT), "甲.mp4");
+    set_unit_text(part(units::SAVE_PATH_COMBO), folder);
+    ASSERT_EQ(caption(units::STATUS_LABEL), "");
+
+    const std::vector<std::string> asked = press_download([&](int box) {
+      if (box != 1) return;
+      write_handoff(c.handed_name, c.handed_url, "2");
+      on_handoff_timer_tick();
+    });
+    EXPECT_EQ(asked, std::vector<std::string>{"文件已存在"}) << "one question, about the file it named";
+    for (const std::string& file : c.gone) EXPECT_FALSE(file_exists(folder + file)) << file;
+    for (const std::string& file : c.kept) EXPECT_TRUE(file_exists(folder + file)) << file;
+    EXPECT_EQ(read_ini_text(settings_ini(), SETTINGS_SECTION, "下载目录"), folder);
+    EXPECT_EQ(caption(units::URL_EDIT), c.handed_url);
+    EXPECT_EQ(caption(units::FILE_NAME_EDIT), c.handed_name);
+
+    const bool unchanged = c.handed_url == std::string("http://127.0.0.1/a.mp4") && c.handed_name == std::string("甲.mp4");
+    if (!unchanged) {
+      EXPECT_TRUE(fake_engine::tasks().empty()) << "started with inputs no check saw";
+      press_download();  // the next press goes on with the new video
+    }
+    EXPECT_EQ(fake_engine::tasks().size(), 1u);
+    if (!fake_engine::tasks().empty()) {
+      const TaskParam& started = fake_engine::tasks().rbegin()->second.params;
+      EXPECT_EQ(started.source_url, c.handed_url);
+      EXPECT_EQ(started.local_file, folder + c.handed_name + ".tmp");
+    }
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST(GbkTextSteps, TrimAndReplaceWorkByCharacter) {

@@ -1,8 +1,14 @@
 // The once-a-second refresh of the task list, against the engine's stand-in.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include "app/task_list_refresh.h"
 #include "downloads/download_tasks.h"
+#include "downloads/task_rows.h"
+#include "platform/window_toolkit.h"
+#include "resources/main_window_design.h"
 #include "tests/downloads/fake_engine.h"
 #include "tests/downloads/task_list_fixture.h"
 
@@ -65,6 +71,38 @@ TEST_F(TaskListFixture, ElapsedTimeCountsOnlyTicksWithBytesPresentAndNoKeptState
   EXPECT_EQ(cells(0), (Cells{"a.mp4", "1000B", "30.00%", " ", "--:--:--", "00:00:04"}));
   EXPECT_EQ(task_list->at(1).bytes_done, 0);
   EXPECT_EQ(task_list->at(1).elapsed_seconds, 4);
+}
+
+// A saved elapsed time at the largest count is held there: counting on would overflow.
+TEST_F(TaskListFixture, ElapsedTimeAtTheLargestCountStaysThere) {
+  add_download_task("http://h.example/a", "C:\\", "a.mp4");
+  fake_engine::deliver(100, ENGINE_EVENT_SIZE_KNOWN, 1000);
+  task_list->at(1).elapsed_seconds = INT32_MAX - 1;
+  set_counters(1, 100, 100);
+  for (int tick = 0; tick < 2; ++tick) on_refresh_timer_tick();
+  EXPECT_EQ(task_list->at(1).elapsed_seconds, INT32_MAX);
+  EXPECT_EQ(cell(0, 5), "03:14:07");
+}
+
+// A row shows the state image with its state's number; a state the list holds no image
+// for shows none, also a number past those the list view can hold at all, which must not
+// wrap round onto an image (a saved list's 20 showed the check mark).
+TEST_F(TaskListFixture, ARowShowsItsStatesImageAndNoneForAStateWithoutOne) {
+  HWND list_view =
+      FindWindowExW(reinterpret_cast<HWND>(window_handle_of(main_window)), nullptr, WC_LISTVIEWW, nullptr);
+  const int images = ImageList_GetImageCount(
+      reinterpret_cast<HIMAGELIST>(SendMessageW(list_view, LVM_GETIMAGELIST, LVSIL_STATE, 0)));
+  ASSERT_EQ(images, 5);
+  for (int32_t state : {0, 1, 2, 3, 4, 5, 14, 15, 16, 17, 20, 31, 32, -1, -2, INT32_MAX, INT32_MIN}) {
+    const int row = append_task_row();
+    set_task_row_image(row, state);
+    const int shown = image(row);
+    if (state >= 0 && state < images) {
+      EXPECT_EQ(shown, state);
+    } else {
+      EXPECT_TRUE(shown < 0 || shown >= images) << "state " << state << " shows image " << shown;
+    }
+  }
 }
 
 TEST_F(TaskListFixture, WithoutAUsableSizeProgressAndRemainingKeepTheirTextAndNothingIsDividedByIt) {

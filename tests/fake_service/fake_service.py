@@ -141,6 +141,13 @@ VIDEO_INFO_REPLIES = {
     # 16 MiB, and a large reply that the script engine still parses.
     "3100888": (200, "application/json", 17, ""),
     "3100884": (200, "application/json", 4, ""),
+    # Redirects to the reply of 3107734 (VIDEO_INFO_LOCATIONS), one with a reply of its own
+    # as body and one with a page.
+    "3100302": (302, "application/json", video_info_json("跳转之前", "歌手庚", ["one.mp4?q=moved"]), ""),
+    "3100301": (301, "text/html", b"<html><body>Moved</body></html>", ""),
+}
+VIDEO_INFO_LOCATIONS = {
+    video_id: VIDEO_INFO_PATH + "?json=true&videoId=3107734" for video_id in ("3100302", "3100301")
 }
 
 
@@ -156,14 +163,17 @@ class VideoInfoApi:
     def serve_video_info(self):
         self.record_request()
         query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query, keep_blank_values=True))
+        video_id = query.get("videoId", "")
         status, content_type, body, how = VIDEO_INFO_REPLIES.get(
-            query.get("videoId", ""), (200, "application/json", video_info_json("", "", []), ""))
+            video_id, (200, "application/json", video_info_json("", "", []), ""))
         if isinstance(body, int):
             body = _big_reply(body)
         if how == "silent":
             time.sleep(SILENT_SECONDS)
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        if video_id in VIDEO_INFO_LOCATIONS:
+            self.send_header("Location", VIDEO_INFO_LOCATIONS[video_id])
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.close_connection = True

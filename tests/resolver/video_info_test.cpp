@@ -96,6 +96,9 @@ TEST(FetchVideoInfo, ReadsTheFiveValuesOfEachReplyShape) {
       {"3100000", NOTHING},  // empty body
       {"3100999", NOTHING},  // the connection closed halfway through the body
       {"3100888", NOTHING},  // more than a reply can be: cut at the cap, so not JSON
+      // A redirect is a reply like any other: its body is read, where it points is not.
+      {"3100302", {gbk(L"\x8DF3\x8F6C\x4E4B\x524D"), gbk(L"\x6B4C\x624B\x5E9A"), FILES + "moved", "", ""}},
+      {"3100301", NOTHING},
   };
   for (const Case& c : cases) EXPECT_EQ(fetch(c.id), c.expected) << "video ID " << c.id;
 }

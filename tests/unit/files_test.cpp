@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/ini.h"
+#include "platform/single_instance.h"
 #include "platform/text.h"
 
 namespace {
@@ -70,6 +71,32 @@ TEST_F(FilesTest, IniFileIsCreatedWithItsSectionAndReadBackInGbk) {
   EXPECT_EQ(to_text(read_file(ini)), "[下载设置]\r\n下载检测=2\r\n歌曲名称=晴天 - 某人.mp4\r\n");
   EXPECT_EQ(read_ini_text(ini, "下载设置", "歌曲名称"), "晴天 - 某人.mp4");
   EXPECT_FALSE(file_exists(ini + ".new")) << "no temporary file is left behind";
+}
+
+// The window-handle file holds the handle's decimal digits alone and is read by its
+// leading digits only: a blank or a sign in front, or a number longer than a handle can
+// be, names no window.
+TEST_F(FilesTest, WindowHandleFileIsReadByItsLeadingDigitsOnly) {
+  struct Case { std::string content; std::intptr_t handle; };
+  const Case cases[] = {
+      {"123", 123}, {"00123", 123}, {"123\r\n", 123}, {"12ab", 12}, {std::string("7\0" "8", 3), 7},
+      {" 123", 0}, {"\t123", 0}, {"-5", 0}, {"+5", 0}, {"", 0}, {"abc", 0}, {"１２３", 0},
+      {"4294967295", static_cast<std::intptr_t>(0xFFFFFFFFu)}, {"4294967296", 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(write_file(path("hwnd"), c.content));
+    EXPECT_EQ(read_window_handle_file(path("hwnd")), c.handle) << ::testing::PrintToString(c.content);
+  }
+  EXPECT_EQ(read_window_handle_file(path("missing")), 0);
+
+  // Written as digits alone, also a handle whose top bit is set, and read back the same.
+  for (std::intptr_t handle : {std::intptr_t{0x10044}, static_cast<std::intptr_t>(0x80000010u)}) {
+    write_window_handle_file(path("hwnd"), handle);
+    const ByteBuffer bytes = read_file(path("hwnd"));
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << text;
+    EXPECT_EQ(read_window_handle_file(path("hwnd")), handle) << text;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Numbers as the saved task list and the window-handle file write them.
+// Numbers as the saved task list writes them.
 #include <gtest/gtest.h>
 
 #include "platform/number_reading.h"

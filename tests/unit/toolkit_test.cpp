@@ -69,6 +69,45 @@ const WindowDesign MODAL_WINDOW = {.name = "modal_window", .caption = "模态", 
                                    .height = 100, .flags = WINDOW_SYSTEM_MENU | WINDOW_ESC_CLOSES | WINDOW_CENTRED,
                                    .bindings = modal_bindings};
 
+// Boxes within boxes, driven by a thread timer from inside their loops: the outer box
+// opens the inner one, a window is loaded inside the inner one (as the hand-off loads the
+// new-download window from a timer), then the inner and the outer box are closed in turn.
+struct NestedBoxes {
+  int step = 0;
+  bool enabled_inside_inner = true;
+  bool enabled_after_inner = true;
+};
+NestedBoxes nested;
+
+bool is_enabled(const WindowDesign& design) {
+  return IsWindowEnabled(reinterpret_cast<HWND>(window_handle_of(design))) != 0;
+}
+void press_ok(const char* caption) {
+  if (HWND box = FindWindowW(L"#32770", to_wide(caption).c_str())) PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+void CALLBACK step_nested_boxes(HWND, UINT, UINT_PTR, DWORD) {
+  switch (nested.step) {
+    case 0:  // inside the outer box
+      nested.step = 1;
+      message_box("内层", MESSAGE_BOX_OK, "toolkit inner box");
+      nested.enabled_after_inner = is_enabled(LIST_WINDOW);
+      nested.step = 3;
+      break;
+    case 1:  // inside the inner box
+      load_window(LIST_WINDOW, false);
+      nested.enabled_inside_inner = is_enabled(LIST_WINDOW);
+      nested.step = 2;
+      [[fallthrough]];
+    case 2:  // until the inner box has gone
+      press_ok("toolkit inner box");
+      break;
+    default:  // until the outer box has gone
+      press_ok("toolkit outer box");
+      break;
+  }
+}
+
 const Binding BINDINGS[] = {
     {"edit", UnitEvent::content_changed, on_edit_changed},
     {"combo", UnitEvent::edit_text_changed, on_combo_changed},
@@ -242,6 +281,22 @@ TEST_F(ToolkitTest, ModalLoadDisablesTheOtherWindowsAndReturnsWhenEscClosesIt) {
   EXPECT_FALSE(test_window_enabled_in_modal);
   EXPECT_FALSE(is_window_loaded(MODAL_WINDOW));
   EXPECT_TRUE(IsWindowEnabled(reinterpret_cast<HWND>(window_handle_of(TEST_WINDOW))));
+}
+
+// A window loaded while a box is open is disabled with the program's other windows, and
+// stays so until the last box around it has closed, whichever box it opened in.
+TEST_F(ToolkitTest, AWindowLoadedWhileBoxesAreOpenIsDisabledUntilTheOutermostCloses) {
+  nested = {};
+  const UINT_PTR timer = SetTimer(nullptr, 0, 30, step_nested_boxes);
+  message_box("外层", MESSAGE_BOX_OK, "toolkit outer box");
+  KillTimer(nullptr, timer);
+  ASSERT_EQ(nested.step, 3);
+  ASSERT_TRUE(is_window_loaded(LIST_WINDOW));
+  EXPECT_FALSE(nested.enabled_inside_inner) << "usable behind the box";
+  EXPECT_FALSE(nested.enabled_after_inner) << "enabled while the outer box was still open";
+  EXPECT_TRUE(is_enabled(LIST_WINDOW)) << "left disabled once the boxes were gone";
+  EXPECT_TRUE(is_enabled(TEST_WINDOW));
+  DestroyWindow(reinterpret_cast<HWND>(window_handle_of(LIST_WINDOW)));
 }
 
 TEST_F(ToolkitTest, ListRowsCellsStateImagesAndSelection) {
