@@ -87,13 +87,16 @@ class Download {
 // Engine-wide settings for every later task. 0 selects the defaults: 20,480 bytes,
 // 5,000 ms and 999 attempts.
 bool download_engine_init(int32_t receive_buffer_bytes, int32_t retry_wait_ms, int32_t attempts);
-// Starts a new task; false (nothing started) when the object holds a task or the
-// address has a scheme the engine does not handle.
+// Starts a new task; false (nothing started) when the object holds a task, the address
+// has a scheme the engine does not handle, or another running task holds the local file.
+// A running task's file is its own: no other task writes it, and it cannot be deleted,
+// renamed or replaced (others may read it) until the task has stopped or ended.
 bool download_start(Download& download, const TaskParam& params);
 // Stops the running task, waits up to stop_wait_ms for its workers and puts its resume
 // state into state. False, state unchanged, when the object holds no running task.
 bool download_stop_keep_state(Download& download, ByteBuffer& state, int32_t mode);
-// Starts a new task that continues a stopped one from its resume state.
+// Starts a new task that continues a stopped one from its resume state; refused as
+// download_start is.
 bool download_resume(Download& download, const TaskParam& params, const ByteBuffer& state);
 // Bytes received since the previous call for this task; the call resets the count.
 int32_t download_bytes_since_last(Download& download);

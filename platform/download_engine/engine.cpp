@@ -61,10 +61,15 @@ bool start_task(Download& download, const TaskParam& given, const std::string& u
   {
     std::lock_guard lock(registry().mutex);
     if (held_task(download)) return false;
-    if (!fits_resume_state(url_text, resume ? resume->local_file : params.local_file)) return false;
+    const std::string& local_file = resume ? resume->local_file : params.local_file;
+    if (!fits_resume_state(url_text, local_file)) return false;
+    // One task writes a local file: a file another running task holds is refused here,
+    // before anything starts.
+    std::optional<HeldFile> held = HeldFile::claim(local_file);
+    if (!held) return false;
     prepare_once();
     const int32_t handle = registry().next_handle++;
-    task = std::make_shared<EngineTask>(handle, params, *url, registry().settings, std::move(resume));
+    task = std::make_shared<EngineTask>(handle, params, *url, registry().settings, std::move(resume), std::move(*held));
     registry().tasks[handle] = task;
     DownloadAccess::handle(download) = handle;
   }

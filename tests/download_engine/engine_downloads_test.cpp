@@ -8,6 +8,8 @@
 #include "platform/download_engine.h"
 #include "platform/download_engine/resume_state.h"
 #include "platform/files.h"
+#include "platform/handle.h"
+#include "platform/text.h"
 #include "tests/download_engine/service_support.h"
 
 namespace {
@@ -487,4 +489,94 @@ TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
   EXPECT_NEAR(rate, params.speed_limit, params.speed_limit * 0.10) << seconds << " s";
   EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
 }
+// A file of the local file system, as another program meets it.
+bool replace_file(const std::string& from, const std::string& to) {
+  return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool opens_alone(const std::string& path) {
+  return static_cast<bool>(ScopedHandle(CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+// Starts the task, waits for its first data and stops it keeping its state.
+ByteBuffer stopped_state(Recorder& recorder, const TaskParam& params) {
+  Download download;
+  if (!download_start(download, params)) return ADD_FAILURE() << "not started", ByteBuffer{};
+  const int handle = download_task_handle(download);
+  recorder.wait_for([&](const RecordedEvent& e) { return e.handle == handle && e.code == ENGINE_EVENT_DATA_RECEIVED; });
+  ByteBuffer state;
+  EXPECT_TRUE(download_stop_keep_state(download, state, 2));
+  EXPECT_TRUE(recorder.wait_ended(handle));
+  return state;
+}
+
+// While a task runs its local file is its own: nobody deletes, replaces or renames it, and
+// no second task writes it, neither a resume of the same state nor a start on the same file
+// under another spelling of its name. Once the task stops, even with a worker cut off, the
+// file is closed.
+TEST(EngineLocalFile, ARunningTaskHoldsItsFileAloneUntilItStops) {
+  struct Case { const char* name; const char* query; int stop_wait_ms; };
+  const Case cases[] = {{"stopped", "rate=200000", 1000}, {"worker_cut_off", "rate=200000&stall=8000x3@30000", 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    const std::string folder = fresh_folder();
+    const std::string local = folder + "v.mp4.tmp";
+    TaskParam params = test_params(once(http_url("one.mp4", c.query)), local, 1);
+    params.receive_timeout_ms = 20000;
+    params.stop_wait_ms = c.stop_wait_ms;
+    const ByteBuffer state = stopped_state(recorder, params);
+    Download running;
+    ASSERT_TRUE(download_resume(running, params, state));
+    const int handle = download_task_handle(running);
+    ASSERT_TRUE(recorder.wait_for([&](const RecordedEvent& e) { return e.handle == handle && e.code == ENGINE_EVENT_DATA_RECEIVED; }));
+
+    write_file(folder + "other", std::string_view("another file"));
+    EXPECT_FALSE(delete_file(local));
+    EXPECT_FALSE(replace_file(folder + "other", local));
+    EXPECT_FALSE(replace_file(local, folder + "moved"));
+    Download twin;
+    EXPECT_FALSE(download_resume(twin, params, state)) << "a second task resumed on the file";
+    for (const std::string& spelling : {local, folder + "V.MP4.TMP", folder + ".\\v.mp4.tmp", folder + "x\\..\\v.mp4.tmp"}) {
+      Download other;
+      EXPECT_FALSE(download_start(other, test_params(http_url("one.mp4"), spelling))) << spelling;
+      EXPECT_EQ(download_task_handle(other), NO_TASK_HANDLE);
+    }
+    EXPECT_TRUE(file_exists(local));
+
+    if (c.stop_wait_ms < 1000) std::this_thread::sleep_for(2500ms);  // the worker now waits on a stall
+    ByteBuffer paused;
+    ASSERT_TRUE(download_stop_keep_state(running, paused, 2));
+    EXPECT_TRUE(opens_alone(local)) << "a handle of the stopped task is still open";
+    EXPECT_TRUE(replace_file(local, folder + "moved"));
+    EXPECT_TRUE(delete_file(folder + "moved"));
+    ASSERT_TRUE(recorder.wait_ended(handle));
+    EXPECT_EQ(count_code(recorder.events_of(handle), ENGINE_EVENT_WORKER_FAILED), c.stop_wait_ms < 1000 ? 1 : 0);
+  }
+}
+
+// A name the engine picks for a file that exists is never one another task holds, even
+// before that task has made its file.
+TEST(EngineLocalFile, AFreeNameIsNeverOneAnotherTaskHolds) {
+  Recorder recorder;
+  const std::string folder = fresh_folder();
+  write_file(folder + "v.mp4.tmp", std::string_view("older file"));
+  // The holder's first answer fails, and its next attempt comes two seconds later.
+  download_engine_init(20480, 2000, 3);
+  Download holder;
+  const bool held = download_start(holder, test_params(once(http_url("four.mp4", "fail=503x1")), folder + "v(1).mp4.tmp"));
+  download_engine_init(20480, 100, 3);
+  ASSERT_TRUE(held);
+  const int holder_handle = download_task_handle(holder);
+  Download picker;
+  ASSERT_TRUE(download_start(picker, test_params(http_url("one.mp4"), folder + "v.mp4.tmp")));
+  const int picker_handle = download_task_handle(picker);
+  ASSERT_TRUE(recorder.wait_ended(picker_handle));
+  ASSERT_TRUE(recorder.wait_ended(holder_handle));
+  EXPECT_TRUE(read_file(folder + "v(1).mp4.tmp") == source_file("four.mp4")) << "the holder's own file";
+  EXPECT_TRUE(read_file(folder + "v(2).mp4.tmp") == source_file("one.mp4")) << "the name picked";
+  EXPECT_EQ(to_text(read_file(folder + "v.mp4.tmp")), "older file");
+}
+
 }  // namespace

@@ -137,6 +137,8 @@ VIDEO_INFO_REPLIES = {
         "断开", "歌手", ["one.mp4?q=smooth", "one.mp4?q=hd", "one.mp4?q=super"]), "cut"),
     "3100777": (200, "application/json", video_info_json("迟到", "歌手", ["one.mp4?q=super"] * 3), "silent"),
     "3100778": (200, "application/json", video_info_json("涓流", "歌手", ["one.mp4?q=super"] * 3), "trickle"),
+    # A video whose file comes slowly, so that a second download of it meets the first running.
+    "3100150": (200, "application/json", video_info_json("慢歌", "歌手庚", ["four.mp4?q=super&rate=150000"] * 3), ""),
     # Made on demand, with a padding member of so many MiB: over the client's cap of
     # 16 MiB, and a large reply that the script engine still parses.
     "3100888": (200, "application/json", 17, ""),
