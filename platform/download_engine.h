@@ -96,7 +96,9 @@ bool download_start(Download& download, const TaskParam& params);
 // state into state. False, state unchanged, when the object holds no running task.
 bool download_stop_keep_state(Download& download, ByteBuffer& state, int32_t mode);
 // Starts a new task that continues a stopped one from its resume state; refused as
-// download_start is.
+// download_start is, and when the state was made for another address or another local
+// file than the parameters name (the name the engine picked for an existing file is
+// another file too).
 bool download_resume(Download& download, const TaskParam& params, const ByteBuffer& state);
 // Bytes received since the previous call for this task; the call resets the count.
 int32_t download_bytes_since_last(Download& download);

@@ -22,8 +22,7 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
       settings_(settings),
       resumed_(resume.has_value()),
       file_created_(resume && resume->file_created),
-      source_url_(resume ? resume->source_url : params.source_url),
-      local_path_(resume ? resume->local_file : params.local_file),
+      local_path_(params.local_file),
       connection_count_(std::clamp(params.connection_count, 1, MAX_CONNECTIONS)),
       segments_(initial_segments(resume, std::max(1, params.min_segment_bytes))),
       workers_(connection_count_, WorkerState::ENDED),
@@ -105,8 +104,8 @@ ByteBuffer EngineTask::stop() {
   changed_.wait(lock, [this] { return writes_in_flight_ == 0 && !file_opening_; });
   close_file();
   changed_.notify_all();
-  const ResumeState state{source_url_,   local_path_,         segments_.total(), segments_.bytes_present(),
-                          file_created_, segments_.pending(), validators_};
+  const ResumeState state{params_.source_url, local_path_,         segments_.total(), segments_.bytes_present(),
+                          file_created_,      segments_.pending(), validators_};
   return write_resume_state(state);
 }
 

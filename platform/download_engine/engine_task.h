@@ -134,7 +134,6 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   ConnectionSettings connection_settings_;
   const bool resumed_;
   bool file_created_;  // the local file exists by this task's or an earlier one's doing
-  const std::string source_url_;
   std::string local_path_;
   int connection_count_;
 

@@ -579,4 +579,42 @@ TEST(EngineLocalFile, AFreeNameIsNeverOneAnotherTaskHolds) {
   EXPECT_EQ(to_text(read_file(folder + "v.mp4.tmp")), "older file");
 }
 
+// A resume state is taken only for the address and the file its task's parameters name;
+// the file of a task that the engine renamed is not the one its parameters name either.
+// The same file under another spelling is the task's own.
+TEST(EngineResume, AStateIsTakenOnlyForItsOwnAddressAndFile) {
+  Recorder recorder;
+  const std::string folder = fresh_folder();
+  const std::string url = once(http_url("one.mp4", "rate=300000"));
+  const TaskParam own = test_params(url, folder + "v.mp4.tmp");
+  const ByteBuffer state = stopped_state(recorder, own);
+  write_file(folder + "r.mp4.tmp", std::string_view("older file"));
+  const TaskParam renamed = test_params(url, folder + "r.mp4.tmp");
+  const ByteBuffer renamed_state = stopped_state(recorder, renamed);
+  ASSERT_TRUE(file_exists(folder + "r(1).mp4.tmp"));
+  const ByteBuffer kept = read_file(folder + "v.mp4.tmp"), renamed_kept = read_file(folder + "r(1).mp4.tmp");
+
+  struct Refused { const char* name; TaskParam params; const ByteBuffer* state; };
+  const Refused cases[] = {
+      {"another_address", test_params(once(http_url("four.mp4")), folder + "v.mp4.tmp"), &state},
+      {"another_file", test_params(url, folder + "w.mp4.tmp"), &state},
+      {"the_file_the_engine_renamed", renamed, &renamed_state},
+  };
+  for (const Refused& c : cases) {
+    Download download;
+    EXPECT_FALSE(download_resume(download, c.params, *c.state)) << c.name;
+    EXPECT_EQ(download_task_handle(download), NO_TASK_HANDLE) << c.name;
+  }
+  EXPECT_TRUE(read_file(folder + "v.mp4.tmp") == kept);
+  EXPECT_TRUE(read_file(folder + "r(1).mp4.tmp") == renamed_kept);
+  EXPECT_FALSE(file_exists(folder + "w.mp4.tmp"));
+
+  TaskParam spelled = own;
+  spelled.local_file = folder + "V.MP4.TMP";
+  Download download;
+  ASSERT_TRUE(download_resume(download, spelled, state));
+  ASSERT_TRUE(recorder.wait_ended(download_task_handle(download)));
+  EXPECT_TRUE(read_file(folder + "v.mp4.tmp") == source_file("one.mp4"));
+}
+
 }  // namespace

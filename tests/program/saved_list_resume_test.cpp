@@ -1,6 +1,7 @@
-// Saved tasks whose resume files do not fit them, as a person may find them at a start:
-// two paused tasks of one ".tmp" (the same video saved twice). A file is written by one
-// task at a time.
+// Saved tasks whose resume files do not fit them, as a person may find them at a start: a
+// resume file made for another file, and two paused tasks of one ".tmp" (the same video
+// saved twice). A state is taken only for the task's own file, and a file is written by
+// one task at a time.
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
@@ -32,6 +33,30 @@ struct SavedProgram {
 };
 
 }  // namespace
+
+// The resume file holds a real state of a transfer into another, existing file: the start
+// is refused, that file stays as it was and the file the list names is never made.
+TEST(SavedResumeFile, ForAnotherFileIsRefused) {
+  const SavedProgram saved;
+  const std::string url = http_url("four.mp4", "rate=400000");
+  const ByteBuffer state = pause_a_real_transfer(url, saved.save_dir + "别的歌.mp4.tmp");
+  const std::string other_before = saved.folder.file_bytes("下载\\别的歌.mp4.tmp");
+  saved.folder.put_file("Data\\77", as_text(state));
+  saved.folder.put_file("Data\\taskbook.ini",
+                        task_list_file("1", {{url, "77", "1", saved.save_dir, "列表的歌.mp4", "4194311", "204800", "4.88%", "3"}}));
+
+  const ProgramUnderTest app = ProgramUnderTest::start(saved.folder);
+  const Window window = answer_prompt_and_wait_for_the_start(app, saved.folder);
+  const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
+  ASSERT_EQ(list.row_count(), 1);
+  press_start(window, list, 0);
+  Sleep(2000);  // time enough for a resume to connect and write: none may
+  EXPECT_EQ(list.state_image(0), IMAGE_PAUSED);
+  EXPECT_TRUE(saved.folder.file_bytes("下载\\别的歌.mp4.tmp") == other_before) << "the other file was written";
+  EXPECT_FALSE(saved.folder.has_file("下载\\列表的歌.mp4.tmp"));
+  EXPECT_FALSE(saved.folder.has_file("下载\\列表的歌.mp4"));
+  save_screenshot(screenshot_path());
+}
 
 // Both resume files hold one state of one ".tmp". While the first task runs, the second's
 // start is refused and it stays paused; the first finishes with the whole file.
