@@ -18,7 +18,10 @@
 // ENGINE_EVENT_SIZE_KNOWN comes once, when the first worker has its answer; from a server
 // that tells no size, when the stream has ended (and so only for a task that completes).
 // ENGINE_EVENT_TASK_ENDED gives the bytes present: the total size when the task
-// completed, less when it was stopped or a worker failed.
+// completed, less when it was stopped or a worker failed. Sizes and counts are clamped to
+// int32, but completion is decided on 64-bit counts: the value equals the size that
+// ENGINE_EVENT_SIZE_KNOWN gave only when every byte is present (a short end of a file of
+// 2 GiB or more gives one less than that size).
 inline constexpr int ENGINE_EVENT_SIZE_KNOWN = 3;        // value: total size (queued)
 inline constexpr int ENGINE_EVENT_TASK_ENDED = 4;        // value: bytes present (direct, last)
 inline constexpr int ENGINE_EVENT_WORKER_STARTED = 5;    // queued

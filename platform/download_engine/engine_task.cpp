@@ -75,13 +75,24 @@ void EngineTask::deliver_events(void (*on_ended)(int handle)) {
       if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
     lock.lock();
   }
-  // Bytes present: the total when the task completed, what there is when it was stopped
-  // or a worker failed (never a completion that did not happen).
-  const int32_t value = clamp_to_int32(segments_.bytes_present());
+  const int32_t value = ended_value();
   close_file();
   lock.unlock();
   if (params_.event_callback) params_.event_callback(ENGINE_EVENT_TASK_ENDED, 0, value, 0, handle_);
   on_ended(handle_);
+}
+
+// The task's owner calls it complete when this value equals the size
+// ENGINE_EVENT_SIZE_KNOWN gave, and both are int32 counts clamped at 2,147,483,647, so
+// that a short end of a file of 2 GiB or more would read as its size. Completion is
+// decided here on the 64-bit counts instead: the reported size only when every byte of
+// the total is present; otherwise the bytes present, held one below that size where the
+// clamp would make them equal. (Below 2 GiB that is always just the bytes present.)
+int32_t EngineTask::ended_value() const {
+  const int32_t present = clamp_to_int32(segments_.bytes_present());
+  if (!size_reported_ || segments_.complete()) return present;
+  const int32_t reported = clamp_to_int32(segments_.total());
+  return present < reported ? present : reported - 1;
 }
 
 ByteBuffer EngineTask::stop() {

@@ -617,4 +617,71 @@ TEST(EngineResume, AStateIsTakenOnlyForItsOwnAddressAndFile) {
   EXPECT_TRUE(read_file(folder + "v.mp4.tmp") == source_file("one.mp4"));
 }
 
+bool make_sparse_file(const std::string& path, int64_t size) {
+  const ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  return file && SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+}
+
+ByteBuffer read_at(const std::string& path, int64_t offset, std::size_t size) {
+  const ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  ByteBuffer bytes(size);
+  DWORD got = 0;
+  if (!file || !SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) ||
+      !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(size), &got, nullptr))
+    return {};
+  bytes.resize(got);
+  return bytes;
+}
+
+// A file over 2 GiB resumed with 2.5 GiB present in a sparse local file, from a server that
+// claims that size and serves only the ranges asked for. The events' sizes are clamped to
+// int32, so both the size and the bytes present read 2,147,483,647: only a task with every
+// byte may end with the value its size event gave.
+TEST(EngineCompletion, AFileOver2GiBIsCompleteOnlyWithEveryByte) {
+  constexpr int64_t KEPT = int64_t{5} << 29;
+  struct Case { const char* name; int64_t missing; const char* query; bool completes; };
+  const Case cases[] = {{"every_byte", 100000, "", true}, {"stopped_short", 1 << 20, "&rate=50000", false}};
+  const ByteBuffer source = source_file("one.mp4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    const std::string local = fresh_folder() + "big.tmp";
+    ASSERT_TRUE(make_sparse_file(local, KEPT));
+    const int64_t total = KEPT + c.missing;
+    const std::string url = once(http_url("one.mp4", "claimsize=" + std::to_string(total) + c.query));
+    ResumeState saved;
+    saved.source_url = url;
+    saved.local_file = local;
+    saved.total = total;
+    saved.kept = KEPT;
+    saved.pending = {Segment{KEPT, KEPT, total}};
+    const ByteBuffer state = write_resume_state(saved);
+    Download download;
+    ASSERT_TRUE(download_resume(download, test_params(url, local), state));
+    const int handle = download_task_handle(download);
+    if (!c.completes) {
+      ASSERT_TRUE(recorder.wait_for([&](const RecordedEvent& e) { return e.handle == handle && e.code == ENGINE_EVENT_DATA_RECEIVED; }));
+      ByteBuffer paused;
+      ASSERT_TRUE(download_stop_keep_state(download, paused, 2));
+    }
+    ASSERT_TRUE(recorder.wait_ended(handle));
+    const std::vector<RecordedEvent> events = recorder.events_of(handle);
+    ASSERT_EQ(count_code(events, ENGINE_EVENT_SIZE_KNOWN), 1);
+    const int size = std::find_if(events.begin(), events.end(), [](const RecordedEvent& e) { return e.code == ENGINE_EVENT_SIZE_KNOWN; })->value;
+    EXPECT_EQ(size, INT32_MAX);
+    EXPECT_EQ(events.back().value == size, c.completes) << "ended with " << events.back().value;
+    if (c.completes) {
+      ByteBuffer expected;
+      for (int64_t at = KEPT; at < total; ++at) expected.push_back(source[static_cast<std::size_t>(at % static_cast<int64_t>(source.size()))]);
+      EXPECT_TRUE(read_at(local, KEPT, static_cast<std::size_t>(c.missing)) == expected);
+    }
+    delete_file(local);
+  }
+}
 }  // namespace
