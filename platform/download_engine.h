@@ -18,7 +18,10 @@
 // ENGINE_EVENT_SIZE_KNOWN comes once, when the first worker has its answer; from a server
 // that tells no size, when the stream has ended (and so only for a task that completes).
 // ENGINE_EVENT_TASK_ENDED gives the bytes present: the total size when the task
-// completed, less when it was stopped or a worker failed.
+// completed, less when it was stopped or a worker failed. Sizes and counts are clamped to
+// int32, but completion is decided on 64-bit counts: the value equals the size that
+// ENGINE_EVENT_SIZE_KNOWN gave only when every byte is present (a short end of a file of
+// 2 GiB or more gives one less than that size).
 inline constexpr int ENGINE_EVENT_SIZE_KNOWN = 3;        // value: total size (queued)
 inline constexpr int ENGINE_EVENT_TASK_ENDED = 4;        // value: bytes present (direct, last)
 inline constexpr int ENGINE_EVENT_WORKER_STARTED = 5;    // queued
@@ -87,13 +90,18 @@ class Download {
 // Engine-wide settings for every later task. 0 selects the defaults: 20,480 bytes,
 // 5,000 ms and 999 attempts.
 bool download_engine_init(int32_t receive_buffer_bytes, int32_t retry_wait_ms, int32_t attempts);
-// Starts a new task; false (nothing started) when the object holds a task or the
-// address has a scheme the engine does not handle.
+// Starts a new task; false (nothing started) when the object holds a task, the address
+// has a scheme the engine does not handle, or another running task holds the local file.
+// A running task's file is its own: no other task writes it, and it cannot be deleted,
+// renamed or replaced (others may read it) until the task has stopped or ended.
 bool download_start(Download& download, const TaskParam& params);
 // Stops the running task, waits up to stop_wait_ms for its workers and puts its resume
 // state into state. False, state unchanged, when the object holds no running task.
 bool download_stop_keep_state(Download& download, ByteBuffer& state, int32_t mode);
-// Starts a new task that continues a stopped one from its resume state.
+// Starts a new task that continues a stopped one from its resume state; refused as
+// download_start is, and when the state was made for another address or another local
+// file than the parameters name (the name the engine picked for an existing file is
+// another file too).
 bool download_resume(Download& download, const TaskParam& params, const ByteBuffer& state);
 // Bytes received since the previous call for this task; the call resets the count.
 int32_t download_bytes_since_last(Download& download);

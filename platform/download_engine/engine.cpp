@@ -51,9 +51,10 @@ bool fits_resume_state(const std::string& url, const std::string& file) {
   return url.size() + file.size() <= resume_state_text_room(MAX_CONNECTIONS);
 }
 
-bool start_task(Download& download, const TaskParam& given, const std::string& url_text,
-                std::optional<ResumeState> resume) {
-  const std::optional<Url> url = parse_url(url_text);
+// The task fetches and writes what its parameters say; a resume state only tells it
+// what it had already.
+bool start_task(Download& download, const TaskParam& given, std::optional<ResumeState> resume) {
+  const std::optional<Url> url = parse_url(given.source_url);
   if (!url) return false;
   TaskParam params = given;
   params.task_flags |= TASK_FLAG_DOWNLOAD;
@@ -61,10 +62,14 @@ bool start_task(Download& download, const TaskParam& given, const std::string& u
   {
     std::lock_guard lock(registry().mutex);
     if (held_task(download)) return false;
-    if (!fits_resume_state(url_text, resume ? resume->local_file : params.local_file)) return false;
+    if (!fits_resume_state(params.source_url, params.local_file)) return false;
+    // One task writes a local file: a file another running task holds is refused here,
+    // before anything starts.
+    std::optional<HeldFile> held = HeldFile::claim(params.local_file);
+    if (!held) return false;
     prepare_once();
     const int32_t handle = registry().next_handle++;
-    task = std::make_shared<EngineTask>(handle, params, *url, registry().settings, std::move(resume));
+    task = std::make_shared<EngineTask>(handle, params, *url, registry().settings, std::move(resume), std::move(*held));
     registry().tasks[handle] = task;
     DownloadAccess::handle(download) = handle;
   }
@@ -110,7 +115,7 @@ bool download_engine_init(int32_t receive_buffer_bytes, int32_t retry_wait_ms, i
 }
 
 bool download_start(Download& download, const TaskParam& params) {
-  return start_task(download, params, params.source_url, std::nullopt);
+  return start_task(download, params, std::nullopt);
 }
 
 bool download_stop_keep_state(Download& download, ByteBuffer& state, int32_t) {
@@ -122,9 +127,13 @@ bool download_stop_keep_state(Download& download, ByteBuffer& state, int32_t) {
 
 bool download_resume(Download& download, const TaskParam& params, const ByteBuffer& state) {
   std::optional<ResumeState> resume = read_resume_state(state);
-  if (!resume) return false;
-  const std::string url = resume->source_url;
-  return start_task(download, params, url, std::move(resume));
+  // A state is taken only for the address and the file it was made for: one of another
+  // task would have this one write a file its parameters do not name. That includes the
+  // name the engine picked for an existing file, which the task's owner was never told
+  // and the parameters do not name either; its bytes stay where they are.
+  if (!resume || resume->source_url != params.source_url || !same_local_file(resume->local_file, params.local_file))
+    return false;
+  return start_task(download, params, std::move(resume));
 }
 
 int32_t download_bytes_since_last(Download& download) {

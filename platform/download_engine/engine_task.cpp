@@ -15,20 +15,20 @@ SegmentMap initial_segments(const std::optional<ResumeState>& resume, int64_t mi
 }  // namespace
 
 EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const EngineSettings& settings,
-                       std::optional<ResumeState> resume)
+                       std::optional<ResumeState> resume, HeldFile held)
     : handle_(handle),
       params_(params),
       url_(std::move(url)),
       settings_(settings),
       resumed_(resume.has_value()),
       file_created_(resume && resume->file_created),
-      source_url_(resume ? resume->source_url : params.source_url),
-      local_path_(resume ? resume->local_file : params.local_file),
+      local_path_(params.local_file),
       connection_count_(std::clamp(params.connection_count, 1, MAX_CONNECTIONS)),
       segments_(initial_segments(resume, std::max(1, params.min_segment_bytes))),
       workers_(connection_count_, WorkerState::ENDED),
       worker_runs_(connection_count_, -1),
       worker_positions_(connection_count_, 0),
+      held_(std::move(held)),
       limiter_(params.speed_limit) {
   if (resume) validators_ = resume->validators;
   present_ = segments_.bytes_present();
@@ -75,13 +75,24 @@ void EngineTask::deliver_events(void (*on_ended)(int handle)) {
       if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
     lock.lock();
   }
-  // Bytes present: the total when the task completed, what there is when it was stopped
-  // or a worker failed (never a completion that did not happen).
-  const int32_t value = clamp_to_int32(segments_.bytes_present());
-  file_.reset();
+  const int32_t value = ended_value();
+  close_file();
   lock.unlock();
   if (params_.event_callback) params_.event_callback(ENGINE_EVENT_TASK_ENDED, 0, value, 0, handle_);
   on_ended(handle_);
+}
+
+// The task's owner calls it complete when this value equals the size
+// ENGINE_EVENT_SIZE_KNOWN gave, and both are int32 counts clamped at 2,147,483,647, so
+// that a short end of a file of 2 GiB or more would read as its size. Completion is
+// decided here on the 64-bit counts instead: the reported size only when every byte of
+// the total is present; otherwise the bytes present, held one below that size where the
+// clamp would make them equal. (Below 2 GiB that is always just the bytes present.)
+int32_t EngineTask::ended_value() const {
+  const int32_t present = clamp_to_int32(segments_.bytes_present());
+  if (!size_reported_ || segments_.complete()) return present;
+  const int32_t reported = clamp_to_int32(segments_.total());
+  return present < reported ? present : reported - 1;
 }
 
 ByteBuffer EngineTask::stop() {
@@ -98,13 +109,14 @@ ByteBuffer EngineTask::stop() {
     post(ENGINE_EVENT_WORKER_FAILED, worker, position_of(worker), 0);
     set_worker_state(worker, WorkerState::CUT_OFF);
   }
-  // A cut-off worker starts no write, so once the writes under way are over the file
-  // can be closed, and deleted or reopened by a later resume.
-  changed_.wait(lock, [this] { return writes_in_flight_ == 0; });
-  file_.reset();
+  // A cut-off worker starts no write and opens no file, so once the writes and the
+  // opening under way are over no handle is left: the file can be deleted, renamed or
+  // reopened by a later resume as soon as the stop returns.
+  changed_.wait(lock, [this] { return writes_in_flight_ == 0 && !file_opening_; });
+  close_file();
   changed_.notify_all();
-  const ResumeState state{source_url_,   local_path_,         segments_.total(), segments_.bytes_present(),
-                          file_created_, segments_.pending(), validators_};
+  const ResumeState state{params_.source_url, local_path_,         segments_.total(), segments_.bytes_present(),
+                          file_created_,      segments_.pending(), validators_};
   return write_resume_state(state);
 }
 
@@ -130,8 +142,13 @@ void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure
   worker_runs_[worker] = -1;
   if (failure && failure->kind == FailureKind::STOP_TASK) signal_stop();
   set_worker_state(worker, WorkerState::ENDED);
-  if (live_workers_ == 0) file_.reset();
+  if (live_workers_ == 0) close_file();
   changed_.notify_all();
+}
+
+void EngineTask::close_file() {
+  file_.reset();
+  held_.reset();
 }
 
 void EngineTask::set_worker_state(int worker, WorkerState state) {
@@ -161,4 +178,65 @@ bool EngineTask::wait_unless_stopped(std::chrono::steady_clock::duration wait) {
   const DWORD result = WaitForSingleObject(stop_event_.get(), static_cast<DWORD>(ms));
   if (result == WAIT_FAILED) Sleep(static_cast<DWORD>(ms));  // no event to wait on: wait all the same
   return result != WAIT_OBJECT_0;
+}
+
+// The local file is made ready by the first worker, once the task's first reply is in.
+std::optional<Failure> EngineTask::prepare_local_file(int worker) {
+  // A task stopped before it made its file makes it now, and never takes over a file of
+  // that name that something else made meanwhile.
+  if (resumed_)
+    return open_local_file(worker, local_path_, file_created_ ? LocalFile::Opening::EXISTING : LocalFile::Opening::NEW,
+                           std::nullopt);
+  const std::optional<int64_t> length = local_file_length(local_path_);
+  if (!length) return open_local_file(worker, local_path_, LocalFile::Opening::NEW, std::nullopt);
+  int64_t total = 0;
+  {
+    Lock lock(mutex_);
+    total = segments_.size_known() ? segments_.total() : 0;
+  }
+  const int answer = params_.event_callback
+                         ? params_.event_callback(ENGINE_EVENT_FILE_EXISTS, worker, clamp_to_int32(*length),
+                                                  clamp_to_int32(total), handle_)
+                         : FILE_EXISTS_PICK_FREE_NAME;
+  if (answer == FILE_EXISTS_GIVE_UP) return stop_task(FailureReason::GIVEN_UP_BY_CALLER);
+  if (answer == FILE_EXISTS_KEEP_NAME) return open_local_file(worker, local_path_, LocalFile::Opening::REPLACE, std::nullopt);
+  // Any other answer is taken as "pick a free name", which never overwrites, nor takes a
+  // name that another task holds before it has made its file.
+  std::optional<HeldFile> free = HeldFile::claim_free_numbered_name(local_path_);
+  if (!free) return give_up(FailureReason::NO_FREE_NAME);
+  const std::string path = free->path();
+  return open_local_file(worker, path, LocalFile::Opening::NEW, std::move(free));
+}
+
+// Opens the file without the lock, so that nobody waits on the disk, and hands it to the
+// task unless the worker was cut off meanwhile. A stop waits until the opening is over, so
+// that no handle outlives it unseen. renamed: the claim on a name picked for an existing
+// file, which then becomes the task's claim.
+std::optional<Failure> EngineTask::open_local_file(int worker, const std::string& path, LocalFile::Opening how,
+                                                   std::optional<HeldFile> renamed) {
+  {
+    Lock lock(mutex_);
+    if (workers_[worker] == WorkerState::CUT_OFF) return std::nullopt;
+    file_opening_ = true;
+  }
+  std::optional<LocalFile> file = LocalFile::open(path, how);
+  const bool opened = file.has_value();
+  {
+    Lock lock(mutex_);
+    if (opened) {  // there by this task's doing, whether or not a stop came meanwhile
+      local_path_ = path;
+      file_created_ = true;
+    }
+    if (opened && workers_[worker] != WorkerState::CUT_OFF) {
+      file_ = std::move(file);
+      if (renamed) held_ = std::move(renamed);
+    }
+  }
+  file.reset();  // one the task did not take: closed before the stop may return
+  renamed.reset();
+  Lock lock(mutex_);
+  file_opening_ = false;
+  changed_.notify_all();
+  if (opened || workers_[worker] == WorkerState::CUT_OFF) return std::nullopt;
+  return give_up(how == LocalFile::Opening::EXISTING ? FailureReason::FILE_OPEN_FAILED : FailureReason::FILE_CREATE_FAILED);
 }

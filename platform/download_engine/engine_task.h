@@ -53,9 +53,10 @@ inline constexpr std::chrono::milliseconds DATA_EVENT_DELAY{250};
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {
  public:
-  // resume: the state of a stopped task to continue, or nothing for a new one.
+  // resume: the state of a stopped task to continue, or nothing for a new one; held:
+  // the claim on the local file, kept until the task has closed it for good.
   EngineTask(int handle, const TaskParam& params, Url url, const EngineSettings& settings,
-             std::optional<ResumeState> resume);
+             std::optional<ResumeState> resume, HeldFile held);
   // Starts the manager thread and the first worker; on_ended runs on the manager thread
   // right after ENGINE_EVENT_TASK_ENDED has been delivered.
   void start(void (*on_ended)(int handle));
@@ -92,6 +93,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
 
   // Manager thread.
   void deliver_events(void (*on_ended)(int handle));
+  // Under the lock: the value of ENGINE_EVENT_TASK_ENDED.
+  int32_t ended_value() const;
   // Worker threads (worker.cpp).
   void run_worker(int worker);
   std::optional<Failure> work(int worker);
@@ -107,6 +110,10 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   std::optional<Failure> leave_or_start_over(int worker, FetchState& fetch, const RangeReply& reply);
   void start_over(int worker, FetchState& fetch, const Validators& validators);
   std::optional<Failure> prepare_local_file(int worker);
+  std::optional<Failure> open_local_file(int worker, const std::string& path, LocalFile::Opening how,
+                                         std::optional<HeldFile> renamed);
+  // Under the lock: the file is closed and its claim released, once nothing writes it.
+  void close_file();
   std::optional<Failure> take_block(int worker, FetchState& fetch, const unsigned char* data, std::size_t size,
                                     bool& request_done);
   std::optional<Failure> accept_first_reply(int worker, FetchState& fetch, const RangeReply& reply, Lock& lock);
@@ -129,7 +136,6 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   ConnectionSettings connection_settings_;
   const bool resumed_;
   bool file_created_;  // the local file exists by this task's or an earlier one's doing
-  const std::string source_url_;
   std::string local_path_;
   int connection_count_;
 
@@ -146,6 +152,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   std::vector<int64_t> worker_positions_;  // where each worker's last run ended
   int live_workers_ = 0;      // RUNNING or LEAVING: their threads have not finished
   int writes_in_flight_ = 0;  // blocks being written, without the lock, to file_
+  bool file_opening_ = false;  // the local file is being opened, without the lock
   bool urgent_queued_ = false;  // an event other than data waits in queue_
   int fetching_workers_ = 0;  // RUNNING
   Validators validators_;     // the version every byte written so far belongs to
@@ -153,6 +160,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   bool size_reported_ = false;
   bool connected_ = false;  // the first worker has its reply and the file is ready
   std::optional<LocalFile> file_;
+  std::optional<HeldFile> held_;  // the file this task writes, or will
   RateLimiter limiter_;
   std::atomic<int64_t> since_last_{0};
   std::atomic<int64_t> present_{0};  // segments_.bytes_present(), kept for lock-free reads

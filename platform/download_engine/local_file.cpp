@@ -3,14 +3,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
-// Sharing delete and write lets a stopped task's file be deleted or resumed while a
-// cut-off worker still holds it; such a worker never writes again.
-constexpr DWORD SHARING = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Others may read a file while a task writes it, nothing more: no second writer, and no
+// delete, rename or replace (a delete shared in would be accepted and left pending, the
+// name kept and the data gone at the close). A stop closes the file, so a paused task's
+// file is free again.
+constexpr DWORD SHARING = FILE_SHARE_READ;
 constexpr std::size_t WRITE_PIECE = 256 * 1024;
 
 ScopedHandle open_file(const std::string& path, DWORD disposition) {
@@ -33,14 +37,9 @@ std::size_t first_dot_from(const std::string& path, std::size_t start) {
 }
 }  // namespace
 
-std::optional<LocalFile> LocalFile::create(const std::string& path, bool replace) {
-  ScopedHandle handle = open_file(path, replace ? CREATE_ALWAYS : CREATE_NEW);
-  if (!handle) return std::nullopt;
-  return LocalFile(std::move(handle));
-}
-
-std::optional<LocalFile> LocalFile::open_existing(const std::string& path) {
-  ScopedHandle handle = open_file(path, OPEN_EXISTING);
+std::optional<LocalFile> LocalFile::open(const std::string& path, Opening how) {
+  const DWORD disposition = how == Opening::NEW ? CREATE_NEW : how == Opening::REPLACE ? CREATE_ALWAYS : OPEN_EXISTING;
+  ScopedHandle handle = open_file(path, disposition);
   if (!handle) return std::nullopt;
   return LocalFile(std::move(handle));
 }
@@ -84,10 +83,80 @@ std::string numbered_name(const std::string& path, int number) {
   return path.substr(0, dot) + "(" + std::to_string(number) + ")" + path.substr(dot);
 }
 
-std::optional<std::string> free_numbered_name(const std::string& path) {
+namespace {
+// Never destroyed: tasks still ending may release their claims while the process exits.
+struct Claims {
+  std::mutex mutex;
+  std::vector<std::wstring> held;
+};
+Claims& claims() {
+  static Claims* const instance = new Claims;
+  return *instance;
+}
+
+// As Windows resolves the name: against the current folder, with "." and "..", "/" and
+// trailing dots and spaces dealt with.
+std::wstring full_path(const std::string& path) {
+  const std::wstring wide = to_wide(path);
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD size = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (size > full.size()) {
+    full.resize(size);
+    size = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (size == 0 || size > full.size()) return wide;
+  full.resize(size);
+  return full;
+}
+
+// Ordinal with case ignored: how the file system itself compares names.
+bool same_name(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+}  // namespace
+
+std::optional<HeldFile> HeldFile::claim(const std::string& path) {
+  std::wstring key = full_path(path);
+  std::lock_guard lock(claims().mutex);
+  std::vector<std::wstring>& held = claims().held;
+  if (std::any_of(held.begin(), held.end(), [&](const std::wstring& other) { return same_name(other, key); }))
+    return std::nullopt;
+  held.push_back(key);
+  return HeldFile(path, std::move(key));
+}
+
+// A file made between the look and the creation makes the creation fail: it never takes
+// over a file.
+std::optional<HeldFile> HeldFile::claim_free_numbered_name(const std::string& path) {
   for (int number = 1; number <= 99; ++number) {
-    std::string candidate = numbered_name(path, number);
-    if (!file_exists(candidate)) return candidate;
+    const std::string candidate = numbered_name(path, number);
+    if (file_exists(candidate)) continue;
+    if (std::optional<HeldFile> held = claim(candidate)) return held;
   }
   return std::nullopt;
 }
+
+HeldFile::HeldFile(HeldFile&& other) noexcept
+    : path_(std::move(other.path_)), key_(std::move(other.key_)), held_(std::exchange(other.held_, false)) {}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+  if (this != &other) {
+    release();
+    path_ = std::move(other.path_);
+    key_ = std::move(other.key_);
+    held_ = std::exchange(other.held_, false);
+  }
+  return *this;
+}
+
+HeldFile::~HeldFile() { release(); }
+
+void HeldFile::release() {
+  if (!std::exchange(held_, false)) return;
+  std::lock_guard lock(claims().mutex);
+  std::vector<std::wstring>& held = claims().held;
+  if (const auto found = std::find(held.begin(), held.end(), key_); found != held.end()) held.erase(found);
+}
+
+bool same_local_file(const std::string& a, const std::string& b) { return same_name(full_path(a), full_path(b)); }

@@ -268,47 +268,6 @@ void EngineTask::start_more_workers() {
   }
 }
 
-std::optional<Failure> EngineTask::prepare_local_file(int worker) {
-  std::string path = local_path_;
-  bool replace = false;
-  if (resumed_) {
-    // A task stopped before it made its file makes it now, and never takes over a file
-    // of that name that something else made meanwhile.
-    std::optional<LocalFile> file = file_created_ ? LocalFile::open_existing(path) : LocalFile::create(path, false);
-    if (!file) return give_up(file_created_ ? FailureReason::FILE_OPEN_FAILED : FailureReason::FILE_CREATE_FAILED);
-    Lock lock(mutex_);
-    file_created_ = true;
-    file_ = std::move(file);
-    return std::nullopt;
-  }
-  if (const std::optional<int64_t> length = local_file_length(path)) {
-    int64_t total = 0;
-    {
-      Lock lock(mutex_);
-      total = segments_.size_known() ? segments_.total() : 0;
-    }
-    const int answer = params_.event_callback
-                           ? params_.event_callback(ENGINE_EVENT_FILE_EXISTS, worker, clamp_to_int32(*length),
-                                                    clamp_to_int32(total), handle_)
-                           : FILE_EXISTS_PICK_FREE_NAME;
-    if (answer == FILE_EXISTS_GIVE_UP) return stop_task(FailureReason::GIVEN_UP_BY_CALLER);
-    replace = answer == FILE_EXISTS_KEEP_NAME;
-    // Any other answer is taken as "pick a free name", which never overwrites.
-    if (!replace) {
-      const std::optional<std::string> free = free_numbered_name(path);
-      if (!free) return give_up(FailureReason::NO_FREE_NAME);
-      path = *free;
-    }
-  }
-  std::optional<LocalFile> file = LocalFile::create(path, replace);
-  if (!file) return give_up(FailureReason::FILE_CREATE_FAILED);
-  Lock lock(mutex_);
-  local_path_ = path;
-  file_created_ = true;
-  if (workers_[worker] != WorkerState::CUT_OFF) file_ = std::move(file);
-  return std::nullopt;
-}
-
 // Writes the part of a block that still belongs to the worker's run. The write itself
 // runs without the lock, so that the workers' writes and the manager never wait on one
 // another: nothing else writes that part (a run is never cut inside its owner's

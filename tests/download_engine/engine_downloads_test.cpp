@@ -8,6 +8,8 @@
 #include "platform/download_engine.h"
 #include "platform/download_engine/resume_state.h"
 #include "platform/files.h"
+#include "platform/handle.h"
+#include "platform/text.h"
 #include "tests/download_engine/service_support.h"
 
 namespace {
@@ -486,5 +488,200 @@ TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
   const double rate = static_cast<double>(source_file("one.mp4").size()) / seconds;
   EXPECT_NEAR(rate, params.speed_limit, params.speed_limit * 0.10) << seconds << " s";
   EXPECT_TRUE(read_file(local) == source_file("one.mp4"));
+}
+// A file of the local file system, as another program meets it.
+bool replace_file(const std::string& from, const std::string& to) {
+  return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool opens_alone(const std::string& path) {
+  return static_cast<bool>(ScopedHandle(CreateFileW(to_wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+// Starts the task, waits for its first data and stops it keeping its state.
+ByteBuffer stopped_state(Recorder& recorder, const TaskParam& params) {
+  Download download;
+  if (!download_start(download, params)) return ADD_FAILURE() << "not started", ByteBuffer{};
+  const int handle = download_task_handle(download);
+  recorder.wait_for([&](const RecordedEvent& e) { return e.handle == handle && e.code == ENGINE_EVENT_DATA_RECEIVED; });
+  ByteBuffer state;
+  EXPECT_TRUE(download_stop_keep_state(download, state, 2));
+  EXPECT_TRUE(recorder.wait_ended(handle));
+  return state;
+}
+
+// While a task runs its local file is its own: nobody deletes, replaces or renames it, and
+// no second task writes it, neither a resume of the same state nor a start on the same file
+// under another spelling of its name. Once the task stops, even with a worker cut off, the
+// file is closed.
+TEST(EngineLocalFile, ARunningTaskHoldsItsFileAloneUntilItStops) {
+  struct Case { const char* name; const char* query; int stop_wait_ms; };
+  const Case cases[] = {{"stopped", "rate=200000", 1000}, {"worker_cut_off", "rate=200000&stall=8000x3@30000", 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    const std::string folder = fresh_folder();
+    const std::string local = folder + "v.mp4.tmp";
+    TaskParam params = test_params(once(http_url("one.mp4", c.query)), local, 1);
+    params.receive_timeout_ms = 20000;
+    params.stop_wait_ms = c.stop_wait_ms;
+    const ByteBuffer state = stopped_state(recorder, params);
+    Download running;
+    ASSERT_TRUE(download_resume(running, params, state));
+    const int handle = download_task_handle(running);
+    ASSERT_TRUE(recorder.wait_for([&](const RecordedEvent& e) { return e.handle == handle && e.code == ENGINE_EVENT_DATA_RECEIVED; }));
+
+    write_file(folder + "other", std::string_view("another file"));
+    EXPECT_FALSE(delete_file(local));
+    EXPECT_FALSE(replace_file(folder + "other", local));
+    EXPECT_FALSE(replace_file(local, folder + "moved"));
+    Download twin;
+    EXPECT_FALSE(download_resume(twin, params, state)) << "a second task resumed on the file";
+    for (const std::string& spelling : {local, folder + "V.MP4.TMP", folder + ".\\v.mp4.tmp", folder + "x\\..\\v.mp4.tmp"}) {
+      Download other;
+      EXPECT_FALSE(download_start(other, test_params(http_url("one.mp4"), spelling))) << spelling;
+      EXPECT_EQ(download_task_handle(other), NO_TASK_HANDLE);
+    }
+    EXPECT_TRUE(file_exists(local));
+
+    if (c.stop_wait_ms < 1000) std::this_thread::sleep_for(2500ms);  // the worker now waits on a stall
+    ByteBuffer paused;
+    ASSERT_TRUE(download_stop_keep_state(running, paused, 2));
+    EXPECT_TRUE(opens_alone(local)) << "a handle of the stopped task is still open";
+    EXPECT_TRUE(replace_file(local, folder + "moved"));
+    EXPECT_TRUE(delete_file(folder + "moved"));
+    ASSERT_TRUE(recorder.wait_ended(handle));
+    EXPECT_EQ(count_code(recorder.events_of(handle), ENGINE_EVENT_WORKER_FAILED), c.stop_wait_ms < 1000 ? 1 : 0);
+  }
+}
+
+// A name the engine picks for a file that exists is never one another task holds, even
+// before that task has made its file.
+TEST(EngineLocalFile, AFreeNameIsNeverOneAnotherTaskHolds) {
+  Recorder recorder;
+  const std::string folder = fresh_folder();
+  write_file(folder + "v.mp4.tmp", std::string_view("older file"));
+  // The holder's first answer fails, and its next attempt comes two seconds later.
+  download_engine_init(20480, 2000, 3);
+  Download holder;
+  const bool held = download_start(holder, test_params(once(http_url("four.mp4", "fail=503x1")), folder + "v(1).mp4.tmp"));
+  download_engine_init(20480, 100, 3);
+  ASSERT_TRUE(held);
+  const int holder_handle = download_task_handle(holder);
+  Download picker;
+  ASSERT_TRUE(download_start(picker, test_params(http_url("one.mp4"), folder + "v.mp4.tmp")));
+  const int picker_handle = download_task_handle(picker);
+  ASSERT_TRUE(recorder.wait_ended(picker_handle));
+  ASSERT_TRUE(recorder.wait_ended(holder_handle));
+  EXPECT_TRUE(read_file(folder + "v(1).mp4.tmp") == source_file("four.mp4")) << "the holder's own file";
+  EXPECT_TRUE(read_file(folder + "v(2).mp4.tmp") == source_file("one.mp4")) << "the name picked";
+  EXPECT_EQ(to_text(read_file(folder + "v.mp4.tmp")), "older file");
+}
+
+// A resume state is taken only for the address and the file its task's parameters name;
+// the file of a task that the engine renamed is not the one its parameters name either.
+// The same file under another spelling is the task's own.
+TEST(EngineResume, AStateIsTakenOnlyForItsOwnAddressAndFile) {
+  Recorder recorder;
+  const std::string folder = fresh_folder();
+  const std::string url = once(http_url("one.mp4", "rate=300000"));
+  const TaskParam own = test_params(url, folder + "v.mp4.tmp");
+  const ByteBuffer state = stopped_state(recorder, own);
+  write_file(folder + "r.mp4.tmp", std::string_view("older file"));
+  const TaskParam renamed = test_params(url, folder + "r.mp4.tmp");
+  const ByteBuffer renamed_state = stopped_state(recorder, renamed);
+  ASSERT_TRUE(file_exists(folder + "r(1).mp4.tmp"));
+  const ByteBuffer kept = read_file(folder + "v.mp4.tmp"), renamed_kept = read_file(folder + "r(1).mp4.tmp");
+
+  struct Refused { const char* name; TaskParam params; const ByteBuffer* state; };
+  const Refused cases[] = {
+      {"another_address", test_params(once(http_url("four.mp4")), folder + "v.mp4.tmp"), &state},
+      {"another_file", test_params(url, folder + "w.mp4.tmp"), &state},
+      {"the_file_the_engine_renamed", renamed, &renamed_state},
+  };
+  for (const Refused& c : cases) {
+    Download download;
+    EXPECT_FALSE(download_resume(download, c.params, *c.state)) << c.name;
+    EXPECT_EQ(download_task_handle(download), NO_TASK_HANDLE) << c.name;
+  }
+  EXPECT_TRUE(read_file(folder + "v.mp4.tmp") == kept);
+  EXPECT_TRUE(read_file(folder + "r(1).mp4.tmp") == renamed_kept);
+  EXPECT_FALSE(file_exists(folder + "w.mp4.tmp"));
+
+  TaskParam spelled = own;
+  spelled.local_file = folder + "V.MP4.TMP";
+  Download download;
+  ASSERT_TRUE(download_resume(download, spelled, state));
+  ASSERT_TRUE(recorder.wait_ended(download_task_handle(download)));
+  EXPECT_TRUE(read_file(folder + "v.mp4.tmp") == source_file("one.mp4"));
+}
+
+bool make_sparse_file(const std::string& path, int64_t size) {
+  const ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  return file && SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get());
+}
+
+ByteBuffer read_at(const std::string& path, int64_t offset, std::size_t size) {
+  const ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER at;
+  at.QuadPart = offset;
+  ByteBuffer bytes(size);
+  DWORD got = 0;
+  if (!file || !SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) ||
+      !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(size), &got, nullptr))
+    return {};
+  bytes.resize(got);
+  return bytes;
+}
+
+// A file over 2 GiB resumed with 2.5 GiB present in a sparse local file, from a server that
+// claims that size and serves only the ranges asked for. The events' sizes are clamped to
+// int32, so both the size and the bytes present read 2,147,483,647: only a task with every
+// byte may end with the value its size event gave.
+TEST(EngineCompletion, AFileOver2GiBIsCompleteOnlyWithEveryByte) {
+  constexpr int64_t KEPT = int64_t{5} << 29;
+  struct Case { const char* name; int64_t missing; const char* query; bool completes; };
+  const Case cases[] = {{"every_byte", 100000, "", true}, {"stopped_short", 1 << 20, "&rate=50000", false}};
+  const ByteBuffer source = source_file("one.mp4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    const std::string local = fresh_folder() + "big.tmp";
+    ASSERT_TRUE(make_sparse_file(local, KEPT));
+    const int64_t total = KEPT + c.missing;
+    const std::string url = once(http_url("one.mp4", "claimsize=" + std::to_string(total) + c.query));
+    ResumeState saved;
+    saved.source_url = url;
+    saved.local_file = local;
+    saved.total = total;
+    saved.kept = KEPT;
+    saved.pending = {Segment{KEPT, KEPT, total}};
+    const ByteBuffer state = write_resume_state(saved);
+    Download download;
+    ASSERT_TRUE(download_resume(download, test_params(url, local), state));
+    const int handle = download_task_handle(download);
+    if (!c.completes) {
+      ASSERT_TRUE(recorder.wait_for([&](const RecordedEvent& e) { return e.handle == handle && e.code == ENGINE_EVENT_DATA_RECEIVED; }));
+      ByteBuffer paused;
+      ASSERT_TRUE(download_stop_keep_state(download, paused, 2));
+    }
+    ASSERT_TRUE(recorder.wait_ended(handle));
+    const std::vector<RecordedEvent> events = recorder.events_of(handle);
+    ASSERT_EQ(count_code(events, ENGINE_EVENT_SIZE_KNOWN), 1);
+    const int size = std::find_if(events.begin(), events.end(), [](const RecordedEvent& e) { return e.code == ENGINE_EVENT_SIZE_KNOWN; })->value;
+    EXPECT_EQ(size, INT32_MAX);
+    EXPECT_EQ(events.back().value == size, c.completes) << "ended with " << events.back().value;
+    if (c.completes) {
+      ByteBuffer expected;
+      for (int64_t at = KEPT; at < total; ++at) expected.push_back(source[static_cast<std::size_t>(at % static_cast<int64_t>(source.size()))]);
+      EXPECT_TRUE(read_at(local, KEPT, static_cast<std::size_t>(c.missing)) == expected);
+    }
+    delete_file(local);
+  }
 }
 }  // namespace

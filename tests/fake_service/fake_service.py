@@ -22,6 +22,8 @@ Faults of replies that are not what was asked, and of a file that changes:
   norangeevery=K every K-th request ignores Range (200 with the whole file)
   rangeoff=NxK   the first K ranged answers are a 206 for the range N bytes later
   chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
+  claimsize=N    serve the file as N bytes long, its own bytes repeated end to end (a file
+                 of gigabytes that only the requested ranges ever send)
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
 An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
@@ -137,6 +139,8 @@ VIDEO_INFO_REPLIES = {
         "断开", "歌手", ["one.mp4?q=smooth", "one.mp4?q=hd", "one.mp4?q=super"]), "cut"),
     "3100777": (200, "application/json", video_info_json("迟到", "歌手", ["one.mp4?q=super"] * 3), "silent"),
     "3100778": (200, "application/json", video_info_json("涓流", "歌手", ["one.mp4?q=super"] * 3), "trickle"),
+    # A video whose file comes slowly, so that a second download of it meets the first running.
+    "3100150": (200, "application/json", video_info_json("慢歌", "歌手庚", ["four.mp4?q=super&rate=150000"] * 3), ""),
     # Made on demand, with a padding member of so many MiB: over the client's cap of
     # 16 MiB, and a large reply that the script engine still parses.
     "3100888": (200, "application/json", 17, ""),
@@ -247,12 +251,13 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         with open(full, "rb") as f:
             size = os.fstat(f.fileno()).st_size
             data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
+            served, size = (Repeated(data, size), int(query["claimsize"])) if "claimsize" in query else (data, size)
             try:
                 self.version = 2 if "change" in query and count > int(query["change"]) else 1
                 if self.version == 2 and count == int(query["change"]) + 1:
                     note_fault("change")
                 self.etag = '"%x-%d"' % (size, self.version)
-                self.send_range(data, size, query, count)
+                self.send_range(served, size, query, count)
             finally:
                 if size:
                     data.close()
@@ -355,6 +360,22 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.close_connection = True
         self.wfile.write(b"<html><body><h1>Service busy</h1><p>Please try again later.</p></body></html>\n")
+
+
+class Repeated:
+    """A file's bytes repeated end to end, sliced as bytes at any position."""
+
+    def __init__(self, data, size):
+        self.data, self.size = data, size
+
+    def __getitem__(self, part):
+        out, at = bytearray(), part.start
+        while at < part.stop:
+            offset = at % self.size
+            piece = min(part.stop - at, self.size - offset)
+            out += self.data[offset:offset + piece]
+            at += piece
+        return bytes(out)
 
 
 def scripted_page(query, count):
