@@ -328,8 +328,9 @@ class ShellRecorder {
       RegCloseKey(key);
     }
   }
+  // The path the shell was given, "" (with a failure) when it opened nothing.
   std::string opened() {
-    serve_until([&] { return file_exists(record_file_); }, 15000);
+    EXPECT_TRUE(serve_until([&] { return file_exists(record_file_); }, 15000)) << "the shell opened nothing";
     const std::string path = to_text(read_file(record_file_));
     delete_file(record_file_);
     return path;
@@ -368,8 +369,7 @@ TEST_F(TaskRoad, DoubleClickOpensTheFinishedFileAndTheFolderButtonItsFolder) {
   click_row(0, true);
   EXPECT_EQ(shell.opened(), folder_ + "小.qsopen");
   press(units::FOLDER_BUTTON);
-  const std::string folder_opened = shell.opened();
-  EXPECT_EQ(folder_opened.substr(0, folder_.size() - 1), folder_.substr(0, folder_.size() - 1)) << folder_opened;
+  EXPECT_EQ(shell.opened(), folder_);
 }
 
 TEST_F(TaskRoad, ARefusedAddressLeavesARowThatOnlyDeleteRemoves) {
