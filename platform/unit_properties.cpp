@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "platform/text.h"
+#include "platform/timer_interval_query.h"
 #include "platform/window_internal.h"
 #include "platform/window_toolkit.h"
 
@@ -97,6 +98,15 @@ void timer_interval(UnitRef ref, int interval_ms) {
 int timer_interval(UnitRef ref) {
   LoadedUnit* unit = find(ref);
   return unit ? unit->interval_ms : 0;
+}
+
+std::optional<LRESULT> answer_timer_interval_query(LoadedWindow& window, UINT message, WPARAM timer_name_atom) {
+  static const UINT query = RegisterWindowMessageW(TIMER_INTERVAL_QUERY);
+  if (query == 0 || message != query) return std::nullopt;
+  wchar_t name[64] = {};
+  if (!GlobalGetAtomNameW(static_cast<ATOM>(timer_name_atom), name, 64)) return -1;
+  const LoadedUnit* unit = window.unit_named(to_gbk(name).c_str());
+  return unit && unit->design->kind == UnitKind::Timer ? unit->interval_ms : -1;
 }
 
 int list_item_count(UnitRef ref) {

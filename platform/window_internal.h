@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct LoadedWindow {
 LoadedWindow* loaded_window(const WindowDesign& design);
 // The loaded window that owns a window handle, or nullptr.
 LoadedWindow* loaded_window_of(HWND hwnd);
+
+// The answer to TIMER_INTERVAL_QUERY (platform/timer_interval_query.h) when the message is
+// that question; nothing for any other message.
+std::optional<LRESULT> answer_timer_interval_query(LoadedWindow& window, UINT message, WPARAM timer_name_atom);
 
 // Runs the handler bound to (unit, event) when there is one; unit "" is the window.
 void raise_event(const LoadedWindow& window, const char* unit, UnitEvent event, int a = 0, int b = 0, int c = 0);

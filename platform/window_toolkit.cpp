@@ -117,6 +117,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   }
   auto* window = reinterpret_cast<LoadedWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!window) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (const auto answer = answer_timer_interval_query(*window, message, wparam)) return *answer;
   switch (message) {
     case WM_COMMAND:
       on_command(*window, LOWORD(wparam), HIWORD(wparam));

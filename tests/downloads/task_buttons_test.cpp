@@ -29,30 +29,30 @@ class TaskButtonsTest : public TaskListFixture {
   }
 };
 
+// Each row starts from buttons that differ from what it expects, so a state that left
+// them as they were would fail; any other state leaves start and pause either way.
 TEST_F(TaskButtonsTest, TheButtonsFollowTheSelectedTasksState) {
-  struct Case { int32_t state; Buttons expected; };
+  struct Case { int32_t state; Buttons before, expected; };
   const Case cases[] = {
-      {TASK_DOWNLOADING, {false, true, true, true}},
-      {TASK_PAUSED, {true, false, true, true}},
-      {3, {true, false, true, true}},
-      {TASK_FINISHED, {false, false, true, true}},
+      {TASK_DOWNLOADING, {true, false, false, false}, {false, true, true, true}},
+      {TASK_PAUSED, {false, true, false, false}, {true, false, true, true}},
+      {3, {false, true, false, false}, {true, false, true, true}},
+      {TASK_FINISHED, {true, true, false, false}, {false, false, true, true}},
+      {2, {true, true, false, false}, {true, true, true, true}},
+      {5, {false, false, false, false}, {false, false, true, true}},
   };
   for (const Case& c : cases) {
     add_sized_task("f.mp4");
     task_list->at(task_list->count()).state = c.state;
     select_row(task_list->count() - 1);
+    set_enabled_buttons(c.before);
     on_task_list_click();
     EXPECT_EQ(selected_task, task_list->count());
     EXPECT_EQ(enabled_buttons(), c.expected) << "state " << c.state;
   }
-  // Any other state leaves start and pause as they were.
-  add_sized_task("g.mp4");
-  task_list->at(task_list->count()).state = 2;
-  select_row(task_list->count() - 1);
-  on_task_list_click();
-  EXPECT_EQ(enabled_buttons(), (Buttons{false, false, true, true}));
   // A click that leaves no row selected disables all four.
   select_row(-1);
+  set_enabled_buttons({true, true, true, true});
   on_task_list_click();
   EXPECT_EQ(selected_task, 0);
   EXPECT_EQ(enabled_buttons(), (Buttons{false, false, false, false}));

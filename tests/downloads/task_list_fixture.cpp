@@ -94,12 +94,19 @@ void TaskListFixture::select_row(int row) {
   SendMessageW(list_view, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
+namespace {
+constexpr const char* TASK_BUTTONS[] = {main_window_units::START_BUTTON, main_window_units::PAUSE_BUTTON,
+                                        main_window_units::DELETE_BUTTON, main_window_units::FOLDER_BUTTON};
+}  // namespace
+
 std::vector<bool> TaskListFixture::enabled_buttons() {
-  namespace units = main_window_units;
   std::vector<bool> enabled;
-  for (const char* name : {units::START_BUTTON, units::PAUSE_BUTTON, units::DELETE_BUTTON, units::FOLDER_BUTTON})
-    enabled.push_back(!unit_disabled(unit(main_window, name)));
+  for (const char* name : TASK_BUTTONS) enabled.push_back(!unit_disabled(unit(main_window, name)));
   return enabled;
+}
+
+void TaskListFixture::set_enabled_buttons(const std::vector<bool>& enabled) {
+  for (std::size_t i = 0; i < enabled.size(); ++i) unit_disabled(unit(main_window, TASK_BUTTONS[i]), !enabled[i]);
 }
 
 void TaskListFixture::set_counters(int task_index, int32_t bytes_present, int32_t bytes_since_last) {

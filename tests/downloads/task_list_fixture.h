@@ -31,6 +31,7 @@ class TaskListFixture : public ::testing::Test {
   static void select_row(int row);
   // Whether each of the start, pause, delete and folder buttons is enabled.
   static std::vector<bool> enabled_buttons();
+  static void set_enabled_buttons(const std::vector<bool>& enabled);
   // Sets the task's counters in the engine's stand-in.
   static void set_counters(int task_index, int32_t bytes_present, int32_t bytes_since_last);
 

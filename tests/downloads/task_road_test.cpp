@@ -17,6 +17,7 @@
 #include "app/program.h"
 #include "downloads/download_tasks.h"
 #include "platform/files.h"
+#include "platform/handle.h"
 #include "platform/text.h"
 #include "platform/window_toolkit.h"
 #include "resources/main_window_design.h"
@@ -78,26 +79,43 @@ void start_like_the_program() {
   download_engine_init(20480, 0, 0);
 }
 
-// A real mouse click (or double click) on the row's file-name cell.
+// Releases of the left button that the list has taken from its queue while one lives.
+// With every core busy the system hands a click over long after it was sent, so a click
+// has taken effect only once the list has had each of its releases.
+class ListButtonReleases {
+ public:
+  ListButtonReleases() : hook_(SetWindowsHookExW(WH_MOUSE, count, nullptr, GetCurrentThreadId())) { count_ = 0; }
+  int count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK count(int code, WPARAM message, LPARAM info) {
+    if (code == HC_ACTION && message == WM_LBUTTONUP && reinterpret_cast<MOUSEHOOKSTRUCT*>(info)->hwnd == list_hwnd())
+      ++count_;
+    return CallNextHookEx(nullptr, code, message, info);
+  }
+  static inline int count_ = 0;
+  OwnedHandle<HHOOK, UnhookWindowsHookEx> hook_;
+};
+
+// A real mouse click (or double click) on the row's file-name cell, done once the list
+// has had every release and that row is its current one.
 void click_row(int row, bool twice = false) {
   RECT rect{};
   rect.left = LVIR_LABEL;
-  SendMessageW(list_hwnd(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  if (!SendMessageW(list_hwnd(), LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect)))
+    throw program_driver::DriverError("the list has no row " + std::to_string(row) + " to click");
   POINT point{rect.left + 10, (rect.top + rect.bottom) / 2};
   ClientToScreen(list_hwnd(), &point);
   // A click soon after another one at the same place would count as a double click.
   serve_messages_for(static_cast<int>(GetDoubleClickTime()) + 50);
   SetForegroundWindow(main_hwnd());
-  SetCursorPos(point.x, point.y);
-  for (int i = 0; i < (twice ? 2 : 1); ++i) {
-    INPUT press[2] = {};
-    press[0].type = press[1].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, press, sizeof(INPUT));
-    serve_messages_for(40);
-  }
-  serve_messages_for(100);
+  const int clicks = twice ? 2 : 1;
+  const ListButtonReleases releases;
+  program_driver::mouse_click_at(point, clicks);
+  if (!serve_until([&] { return releases.count() == clicks && list_current_item(list()) == row; }))
+    throw program_driver::DriverError("clicked row " + std::to_string(row) + " " + std::to_string(clicks) +
+                                      " times: the list had " + std::to_string(releases.count()) +
+                                      " releases and its current row is " + std::to_string(list_current_item(list())));
 }
 
 HWND button(const char* name) {
@@ -116,15 +134,17 @@ void press(const char* name) {
   serve_messages_for(50);
 }
 
-// The Delete key, pressed while the list has the keyboard focus.
+// The Delete key, pressed while the list has the keyboard focus; done once a row went.
 void press_delete_key() {
+  const int rows = list_item_count(list());
   SetFocus(list_hwnd());
   INPUT key[2] = {};
   key[0].type = key[1].type = INPUT_KEYBOARD;
   key[0].ki.wVk = key[1].ki.wVk = VK_DELETE;
   key[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, key, sizeof(INPUT));
-  serve_messages_for(100);
+  if (!serve_until([&] { return list_item_count(list()) != rows; }))
+    throw program_driver::DriverError("the Delete key left the list's " + std::to_string(rows) + " rows");
 }
 
 bool enabled(const char* name) { return IsWindowEnabled(button(name)) != 0; }
@@ -328,8 +348,9 @@ class ShellRecorder {
       RegCloseKey(key);
     }
   }
+  // The path the shell was given, "" (with a failure) when it opened nothing.
   std::string opened() {
-    serve_until([&] { return file_exists(record_file_); }, 15000);
+    EXPECT_TRUE(serve_until([&] { return file_exists(record_file_); }, 15000)) << "the shell opened nothing";
     const std::string path = to_text(read_file(record_file_));
     delete_file(record_file_);
     return path;
@@ -368,8 +389,7 @@ TEST_F(TaskRoad, DoubleClickOpensTheFinishedFileAndTheFolderButtonItsFolder) {
   click_row(0, true);
   EXPECT_EQ(shell.opened(), folder_ + "小.qsopen");
   press(units::FOLDER_BUTTON);
-  const std::string folder_opened = shell.opened();
-  EXPECT_EQ(folder_opened.substr(0, folder_.size() - 1), folder_.substr(0, folder_.size() - 1)) << folder_opened;
+  EXPECT_EQ(shell.opened(), folder_);
 }
 
 TEST_F(TaskRoad, ARefusedAddressLeavesARowThatOnlyDeleteRemoves) {

@@ -59,8 +59,35 @@ std::string setting(const ProgramFolder& folder, const std::string& key) {
   return read_ini_text(folder.file_path(SETTINGS_FILE), SECTION, key);
 }
 
+// "下载目录" as the file holds it, nothing when the key is not there: a press that stores
+// "" must be told from no press at all.
+std::optional<std::string> stored_folder(const ProgramFolder& folder) {
+  const std::string ini = "\r\n" + folder.file_bytes(SETTINGS_FILE);
+  const std::string key = "\r\n下载目录=";
+  const std::size_t at = ini.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t start = at + key.size();
+  return ini.substr(start, ini.find("\r\n", start) - start);
+}
+
+// The file name as the hand-off shows it: the settings file drops the blanks around a
+// value; the box keeps everything else as it was handed off.
+std::string shown_name(const std::string& handed) {
+  const std::size_t first = handed.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return handed.substr(first, handed.find_last_not_of(" \t") - first + 1);
+}
+
+// The units by their place in the design.
+Window url_box(const Window& w) { return w.control({.class_name = "Edit", .position = POINT{70, 10}}); }
+Window name_box(const Window& w) { return w.control({.class_name = "Edit", .position = POINT{70, 45}}); }
+Window save_path_box(const Window& w) { return w.control({.class_name = "ComboBox", .position = POINT{70, 80}}); }
+Window disk_space_label(const Window& w) { return w.control({.class_name = "Static", .position = POINT{552, 172}}); }
+Window status_label(const Window& w) { return w.control({.class_name = "Static", .position = POINT{418, 310}}); }
+Window button(const Window& w, const std::string& text) { return w.control({.text = text, .class_name = "Button"}); }
+
 // The program started with a pending hand-off, its usage prompt answered No, and the
-// new-download window that the hand-off opened.
+// new-download window that the hand-off opened and filled with its address and name.
 struct Session {
   ProgramUnderTest app;
   Window main_window;
@@ -77,28 +104,26 @@ Session start_with_handoff(const ProgramFolder& folder, const HandOff& handoff) 
   const Window window = app.wait_for_window(WINDOW_CAPTION);
   const auto opened_after =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - answered);
+  // The window shows the design's "http://" and "index.html" until the hand-off's writes.
+  if (!wait_until([&] {
+        return url_box(window).text() == handoff.url && name_box(window).text() == shown_name(handoff.file_name);
+      }, 5s))
+    throw DriverError("the hand-off did not fill the window: \"" + url_box(window).text() + "\", \"" +
+                      name_box(window).text() + "\"");
   return Session{std::move(app), main_window, window, opened_after};
 }
-
-// The units by their place in the design.
-Window url_box(const Window& w) { return w.control({.class_name = "Edit", .position = POINT{70, 10}}); }
-Window name_box(const Window& w) { return w.control({.class_name = "Edit", .position = POINT{70, 45}}); }
-Window save_path_box(const Window& w) { return w.control({.class_name = "ComboBox", .position = POINT{70, 80}}); }
-Window disk_space_label(const Window& w) { return w.control({.class_name = "Static", .position = POINT{552, 172}}); }
-Window status_label(const Window& w) { return w.control({.class_name = "Static", .position = POINT{418, 310}}); }
-Window button(const Window& w, const std::string& text) { return w.control({.text = text, .class_name = "Button"}); }
 
 int task_rows(const Session& s) {
   return s.app.list_view(s.main_window.control({.class_name = "SysListView32"})).row_count();
 }
 
-// Presses "立即下载" and waits until the press has stored the save folder, its last step.
+// Presses "立即下载" and waits until the press has stored the save folder, its last step,
+// which the file must not hold before it.
 void press_download_expecting_stored(const Session& s, const ProgramFolder& folder, const std::string& stored) {
-  // Pressed once the hand-off has filled the window.
-  ASSERT_TRUE(wait_until([&] { return !name_box(s.window).text().empty(); }, 10s)) << "the window was never filled";
+  ASSERT_NE(stored_folder(folder), std::optional(stored)) << "the press would leave no trace";
   button(s.window, "立即下载").click();
-  EXPECT_TRUE(wait_until([&] { return setting(folder, "下载目录") == stored; }, 10s))
-      << "stored \"" << setting(folder, "下载目录") << "\"";
+  EXPECT_TRUE(wait_until([&] { return stored_folder(folder) == stored; }, 10s))
+      << "stored \"" << stored_folder(folder).value_or("(nothing)") << "\"";
 }
 
 // Nothing more shows up for a while: no second message box, the window stays.
@@ -161,8 +186,7 @@ TEST(NewDownloadWindow, PendingHandOffOpensTheWindowFromItsDesignAboutASecondAft
   EXPECT_GE(s.opened_after.count(), 500) << "opened by the poll's first tick, not at once";
   EXPECT_EQ(setting(folder, "下载检测"), "1");
 
-  EXPECT_EQ(url_box(s.window).text(), service_url("one.mp4"));
-  EXPECT_EQ(name_box(s.window).text(), "歌曲 - 歌手.mp4");
+  // The address and the name in their boxes are what start_with_handoff waited for.
   EXPECT_EQ(save_path_box(s.window).text(), folder.path() + "\\") << "no 下载目录: the program folder";
   EXPECT_EQ(status_label(s.window).text(), "");
   EXPECT_EQ(disk_space_label(s.window).text(), "");
@@ -220,13 +244,13 @@ TEST(NewDownloadWindow, PendingHandOffOpensTheWindowFromItsDesignAboutASecondAft
   EXPECT_EQ(windows, 1);
 }
 
-// A stored folder is shown exactly as stored; a title with "=" and "[x]" arrives whole.
+// A stored folder is shown exactly as stored; a title with "=" and "[x]" arrives whole
+// (start_with_handoff waits for it in the name box).
 TEST(NewDownloadWindow, ShowsTheStoredFolderAndAWholeTitle) {
   const ProgramFolder folder = ProgramFolder::for_current_test();
   const std::string title = "歌曲=名 [x] - 歌手 [下载设置].mp4";
   Session s = start_with_handoff(folder, {title, service_url("one.mp4"), "D:\\下载\\视频"});
   EXPECT_EQ(save_path_box(s.window).text(), "D:\\下载\\视频");
-  EXPECT_EQ(name_box(s.window).text(), title);
   EXPECT_EQ(status_label(s.window).text(), "");
   EXPECT_EQ(setting(folder, "下载目录"), "D:\\下载\\视频") << "the flag's write changed no other key";
 }

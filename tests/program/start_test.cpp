@@ -26,7 +26,8 @@ Window answer_prompt(const ProgramUnderTest& app) {
 
 // The handle file is written as the last step of the start, after the prompt.
 std::string wait_for_handle_file(const ProgramFolder& folder) {
-  wait_until([&] { return folder.has_file("Data\\hwnd"); }, 5s);
+  if (!wait_until([&] { return folder.has_file("Data\\hwnd"); }, 5s))
+    throw DriverError("the start wrote no Data\\hwnd");
   return folder.file_bytes("Data\\hwnd");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "resources/main_window_design.h"
 #include "resources/service_addresses.h"
 #include "tests/program/driver/program_driver.h"
 
@@ -43,7 +44,16 @@ struct Program {
     app.wait_for_message_box(PROMPT_CAPTION).press_no();
     const Window main = app.wait_for_window(MAIN_CAPTION);
     EXPECT_TRUE(wait_until([&] { return main.enabled(); }, 5s));
-    return Program{std::move(folder), std::move(app), main};
+    Program program{std::move(folder), std::move(app), main};
+    EXPECT_TRUE(wait_until([&] { return program.watch_interval() == 300; }, 5s)) << "the watch starts at 300 ms";
+    return program;
+  }
+
+  // The clipboard watch's period, 0 while it is stopped.
+  int watch_interval() const { return main.timer_interval(main_window_units::CLIPBOARD_TIMER); }
+  // The watch goes on at 100 ms once an answer or a hand-off has been dealt with.
+  void expect_watch_at_100() const {
+    EXPECT_TRUE(wait_until([&] { return watch_interval() == 100; }, 3s)) << "the watch runs at " << watch_interval();
   }
 
   Window config_button() const { return main.control({.class_name = "Button", .position = POINT{174, 1}}); }
@@ -66,7 +76,8 @@ struct Program {
     const Window url = window->control({.class_name = "Edit", .position = POINT{70, 10}});
     const Window name = window->control({.class_name = "Edit", .position = POINT{70, 45}});
     // The poll fills the address first and the name right after, inside one tick.
-    wait_until([&] { return url.text() != "http://" && name.text() != "index.html"; }, 1s);
+    EXPECT_TRUE(wait_until([&] { return url.text() != "http://" && name.text() != "index.html"; }, 1s))
+        << "the window opened but was not filled in";
     return Handed{url.text(), name.text()};
   }
 
@@ -95,7 +106,7 @@ struct Program {
 // Esc as a person presses it, on the window in front.
 void press_escape(const Window& window) {
   SetForegroundWindow(window.handle());
-  wait_until([&] { return GetForegroundWindow() == window.handle(); }, 2s);
+  EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == window.handle(); }, 2s)) << "it never came to the front";
   keybd_event(VK_ESCAPE, 0, 0, 0);
   keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
 }
@@ -119,6 +130,7 @@ void answer_question(const Program& program, const std::string& caption, int ans
   EXPECT_EQ(question.buttons(), (std::vector<int>{IDYES, IDNO}));
   EXPECT_TRUE(question.topmost());
   EXPECT_EQ(clipboard_text(), "") << "the watch empties the clipboard before it asks";
+  EXPECT_EQ(program.watch_interval(), 0) << "no tick of the watch may come while it asks";
   if (!screenshot.empty()) save_screenshot(screenshot_path(screenshot));
   question.press(answer);
   EXPECT_TRUE(wait_until([&] { return !question.exists(); }, 3s));
@@ -148,7 +160,7 @@ std::optional<std::string> message_after(const Program& program, const std::stri
   EXPECT_EQ(message.buttons(), std::vector<int>{IDOK});
   if (!screenshot.empty()) save_screenshot(screenshot_path(screenshot));
   message.press_ok();
-  wait_until([&] { return !message.exists(); }, 3s);
+  EXPECT_TRUE(wait_until([&] { return !message.exists(); }, 3s)) << "\"" << text << "\" stayed after OK";
   return text;
 }
 
@@ -159,6 +171,7 @@ TEST(CopiedId, BecomesAFinishedDownload) {
   const Program program = Program::start();
   copy_and_answer(program, "3107734", "歌曲：" + FULL_TITLE, IDYES, "question");
   EXPECT_EQ(message_after(program, "", 500ms), std::nullopt) << "超清 is there: no message";
+  program.expect_watch_at_100();
   const auto handed = program.handed_on(3s);
   ASSERT_TRUE(handed) << "the new-download window opens within about a second";
   EXPECT_EQ(handed->url, FILES + "super");
@@ -209,6 +222,7 @@ TEST(CopiedId, PicksTheAddressByQualityWithItsFallbacks) {
     choose_quality(program, row.quality);
     copy_and_answer(program, row.id, "歌曲：" + std::string(row.title), IDYES);
     EXPECT_EQ(message_after(program, row.shot, row.message ? 5s : 500ms), row.message);
+    program.expect_watch_at_100();
     const auto handed = program.handed_on(row.url ? 3s : 1500ms);
     EXPECT_EQ(handed.has_value(), row.url.has_value());
     if (handed && row.url) {
@@ -229,6 +243,7 @@ TEST(CopiedId, OnlySevenByteTextsAreTakenAndNoHandsNothingOn) {
     EXPECT_FALSE(asking(program)) << text.size() << " bytes";
   }
   copy_and_answer(program, "3107734", "歌曲：" + FULL_TITLE, IDNO);
+  program.expect_watch_at_100();
   EXPECT_FALSE(program.handed_on(1500ms)) << "No hands nothing on";
   EXPECT_EQ(clipboard_text(), "");
   // Seven letters, and three double-byte characters with one single-byte one, are taken
@@ -236,6 +251,7 @@ TEST(CopiedId, OnlySevenByteTextsAreTakenAndNoHandsNothingOn) {
   for (const std::string text : {"abcdefg", "晴声网1"}) {
     copy_and_answer(program, text, "歌曲：", IDYES);
     EXPECT_EQ(message_after(program, "", 5s), WRONG_ID);
+    program.expect_watch_at_100();
     EXPECT_EQ(clipboard_text(), "");
   }
 }
@@ -293,27 +309,30 @@ TEST(ParseSettingsWindow, ShowsAndChangesTheChoiceAndSwitchesTheWatch) {
   settings.control({.text = "自动探测剪切板"}).click();
   settings.close();
   answer_question(program, "歌曲：" + FULL_TITLE, IDYES);
+  program.expect_watch_at_100();
   const auto handed = program.handed_on();
   ASSERT_TRUE(handed);
   EXPECT_EQ(handed->url, FILES + "smooth");
 }
 
 // The parse button takes the best quality present, whatever was chosen, and hands on
-// without a question; it empties the clipboard only after a hand-off.
+// without a question; it empties the clipboard and sets the watch to 100 ms only after a
+// hand-off (the first case finds the watch still at its 300 ms of the start).
 TEST(ParseButton, HandsOnTheBestQualityPresent) {
   struct Case {
     const char* id;
     std::optional<std::string> message;
     std::optional<std::string> url;
+    int watch_after;
   };
   const Case cases[] = {
-      {"3107734", std::nullopt, FILES + "super"},  // with 流畅 chosen
-      {"3100002", BEST_IS_HD, FILES + "hd"},
-      {"3100003", ONLY_SMOOTH, FILES + "smooth"},
-      {"3100004", WRONG_ID, std::nullopt},
-      {"3100404", WRONG_ID, std::nullopt},  // 404 with an HTML page
-      {"3100000", WRONG_ID, std::nullopt},  // empty reply
-      {"3100999", WRONG_ID, std::nullopt},  // reply cut halfway
+      {"3100004", WRONG_ID, std::nullopt, 300},
+      {"3107734", std::nullopt, FILES + "super", 100},  // with 流畅 chosen
+      {"3100002", BEST_IS_HD, FILES + "hd", 100},
+      {"3100003", ONLY_SMOOTH, FILES + "smooth", 100},
+      {"3100404", WRONG_ID, std::nullopt, 100},  // 404 with an HTML page
+      {"3100000", WRONG_ID, std::nullopt, 100},  // empty reply
+      {"3100999", WRONG_ID, std::nullopt, 100},  // reply cut halfway
   };
   const Program program = Program::start();
   choose_quality(program, "流畅");
@@ -330,6 +349,7 @@ TEST(ParseButton, HandsOnTheBestQualityPresent) {
       EXPECT_EQ(handed->url, *c.url);
     }
     EXPECT_EQ(clipboard_text(), c.url ? "" : "abc");
+    EXPECT_EQ(program.watch_interval(), c.watch_after);
   }
   // An empty box: nothing at all.
   program.close_new_download_window();

@@ -92,6 +92,9 @@ class Window {
   std::vector<Window> find_controls(const ControlQuery& query) const;
   // The only control that matches; throws when none or several match.
   Window control(const ControlQuery& query) const;
+  // The period in ms of the window's timer unit of that name (as the design spells it), 0
+  // while it is stopped, asked of the program's window itself; throws when it has none.
+  int timer_interval(const std::string& timer_name) const;
 
   // A click as the control's own keyboard-free click (BM_CLICK, posted so that a handler
   // that opens a modal window does not block the test).

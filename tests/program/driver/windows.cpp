@@ -4,7 +4,9 @@
 #include <cwctype>
 
 #include "platform/clipboard.h"
+#include "platform/handle.h"
 #include "platform/text.h"
+#include "platform/timer_interval_query.h"
 #include "tests/program/driver/program_driver.h"
 
 namespace program_driver {
@@ -125,6 +127,17 @@ Window Window::control(const ControlQuery& query) const {
   if (query.class_name) what += ", class " + *query.class_name;
   if (query.position) what += ", at " + std::to_string(query.position->x) + "," + std::to_string(query.position->y);
   throw DriverError(std::to_string(found.size()) + " controls match (" + what + ") in \"" + text() + "\"");
+}
+
+// The name crosses to the program as a global atom, which needs no memory of its own.
+int Window::timer_interval(const std::string& timer_name) const {
+  static const UINT query = RegisterWindowMessageW(TIMER_INTERVAL_QUERY);
+  const OwnedHandle<ATOM, GlobalDeleteAtom> name(GlobalAddAtomW(to_wide(timer_name).c_str()));
+  if (!query || !name) throw DriverError("cannot ask for the timer " + timer_name);
+  const LRESULT interval = send(handle_, query, name.get(), 0);
+  if (!exists()) throw DriverError("the window went before it told the period of " + timer_name);
+  if (interval < 0) throw DriverError("the window \"" + text() + "\" has no timer " + timer_name);
+  return static_cast<int>(interval);
 }
 
 void Window::click() const { PostMessageW(handle_, BM_CLICK, 0, 0); }
