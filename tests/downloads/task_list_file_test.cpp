@@ -1,8 +1,22 @@
 // Reading the saved task list: how many tasks a file gives, and what each task holds,
-// for sound, damaged and hostile files.
+// for sound, damaged and hostile files; and the loader on a real main window.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <tuple>
+#include <vector>
+
 #include "downloads/task_list_file.h"
+#include "downloads/task_rows.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "platform/window_toolkit.h"
+#include "resources/main_window_design.h"
+
+// Nothing of main_window is bound: the loader only fills its list.
+std::span<const Binding> main_window_bindings() { return {}; }
 
 namespace {
 
@@ -84,4 +98,82 @@ TEST(ResumeFileName, IsTheDataFolderAndTheDecimalTaskId) {
   EXPECT_EQ(resume_file_name(12), ".\\Data\\12");
   EXPECT_EQ(resume_file_name(0), ".\\Data\\0");
   EXPECT_EQ(resume_file_name(-7), ".\\Data\\-7");
+}
+
+namespace {
+
+// Every member, for comparing whole records.
+auto members(const TaskParam& p) {
+  return std::tie(p.task_flags, p.source_url, p.local_file, p.ftp_user, p.ftp_password, p.connection_count,
+                  p.speed_limit, p.connect_timeout_ms, p.receive_timeout_ms, p.min_segment_bytes, p.stop_wait_ms,
+                  p.user_agent, p.referer, p.reserved_14, p.event_callback, p.reserved_16, p.reserved_17,
+                  p.reserved_18, p.reserved_19, p.reserved_20);
+}
+
+// The loader as the start runs it: a real main window's list, an empty task_list, and a
+// program folder of its own made the current directory.
+class TaskListLoader : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!is_window_loaded(main_window)) ASSERT_TRUE(load_window(main_window, false));
+  }
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    LARGE_INTEGER now;  // process ids come again from run to run; the clock does not
+    QueryPerformanceCounter(&now);
+    folder_ = to_gbk(temp) + "qs-loader-" + std::to_string(now.QuadPart);
+    ASSERT_TRUE(create_directory(folder_));
+    GetCurrentDirectoryW(MAX_PATH, previous_directory_);
+    ASSERT_TRUE(SetCurrentDirectoryW(to_wide(folder_).c_str()));
+    task_list = new TaskList();
+  }
+  void TearDown() override {
+    delete task_list;
+    task_list = nullptr;
+    for (int row = list_item_count(unit(main_window, main_window_units::TASK_LIST)) - 1; row >= 0; --row)
+      delete_task_row(row);
+    SetCurrentDirectoryW(previous_directory_);
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(to_wide(folder_)), ignored);
+  }
+  std::string folder_;
+  wchar_t previous_directory_[MAX_PATH] = {};
+};
+
+}  // namespace
+
+// Restored tasks resume through the engine with five connections into their own ".tmp",
+// reporting to the program; every other parameter is the engine's default.
+TEST_F(TaskListLoader, RestoredTasksGetTheirOwnEngineParameters) {
+  ASSERT_TRUE(create_directory(".\\Data"));
+  ASSERT_TRUE(write_file(TASK_LIST_FILE, std::string_view(
+      "[任务总数]\r\n列表总数=2\r\n"
+      "[1]\r\n下载地址=http://hc.qingsheng.example/v/1.mp4\r\n对象信息=7\r\n下载状态=1\r\n"
+      "保存路径=C:\\下载\\\r\n文件名称=歌 - 人.mp4\r\n"
+      "[2]\r\n下载地址=ftp://files.example/b.bin\r\n对象信息=8\r\n下载状态=4\r\n"
+      "保存路径=D:\\\r\n文件名称=b.bin\r\n")));
+  ASSERT_TRUE(write_file(".\\Data\\7", std::string_view("a state")));
+
+  EXPECT_TRUE(load_or_save_task_list(TASK_LIST_LOAD));
+  ASSERT_EQ(task_list->count(), 2);
+  const std::pair<const char*, const char*> expected_files[] = {
+      {"http://hc.qingsheng.example/v/1.mp4", "C:\\下载\\歌 - 人.mp4.tmp"},
+      {"ftp://files.example/b.bin", "D:\\b.bin.tmp"},
+  };
+  for (int i = 1; i <= 2; ++i) {
+    TaskParam expected;  // the engine's defaults
+    expected.task_flags = TASK_FLAG_DOWNLOAD;
+    expected.source_url = expected_files[i - 1].first;
+    expected.local_file = expected_files[i - 1].second;
+    expected.connection_count = 5;
+    expected.speed_limit = 0;
+    expected.event_callback = forward_download_event;
+    EXPECT_EQ(members(task_list->at(i).task_params), members(expected)) << "task " << i;
+    EXPECT_EQ(download_task_handle(task_list->at(i).download), NO_TASK_HANDLE) << "nothing is started";
+  }
+  EXPECT_EQ(task_list->at(1).resume_state, (ByteBuffer{'a', ' ', 's', 't', 'a', 't', 'e'}));
+  EXPECT_TRUE(task_list->at(2).resume_state.empty());
+  EXPECT_FALSE(file_exists(".\\Data\\7"));
+  EXPECT_FALSE(file_exists(TASK_LIST_FILE));
 }
