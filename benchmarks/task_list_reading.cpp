@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "downloads/task_list_file.h"
 #include "platform/files.h"
@@ -46,9 +47,9 @@ int main() {
     const double per_key = milliseconds_since(start);
 
     QueryPerformanceCounter(&start);
-    const IniFileSnapshot snapshot(file);
-    const int32_t count = saved_task_count(snapshot.index());
-    for (int32_t i = 1; i <= count; ++i) bytes += read_saved_task(snapshot.index(), i).file_name.size();
+    const IniFileSnapshot snapshot(file, TASK_LIST_MAX_BYTES);
+    for (int32_t section : saved_task_sections(snapshot.index()).value_or(std::vector<int32_t>{}))
+      bytes += read_saved_task(snapshot.index(), section).file_name.size();
     const double once = milliseconds_since(start);
     std::printf("%5d tasks: per-key reads %9.1f ms, sections read once %7.1f ms (%zu bytes read)\n", tasks, per_key,
                 once, bytes);

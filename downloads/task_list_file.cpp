@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/number_reading.h"
@@ -37,20 +38,39 @@ void ensure_data_folders() {
 }
 
 // The file states its own count, and a damaged or hostile one may state 2147483647 for a
-// file of a few sections: loading one task per stated number would cost billions of
-// records. The count is therefore cut to the highest numbered section the file holds, so
-// that no task beyond the last saved one is made, and to the number of sections in the
-// file, so that the work follows the file's size and not the number it states. Inside
-// that range a missing section still gives its empty task, which keeps the later tasks
-// in their places; a sound file, with one section per task and the count's own, loses
-// nothing.
-int32_t saved_task_count(const IniIndex& file) {
+// file of a few sections: one task per stated number would cost billions of records.
+// Every numbered section present up to the count is loaded, in number order. A missing
+// number inside that range gives an empty task, which keeps the later tasks in their
+// places, but empty tasks never outnumber the saved ones nor take the list past its
+// bound: a gap, taken whole, is filled when it fits in what is left of that allowance
+// and closed up otherwise, its later tasks following at once. The work so follows the
+// file's size and not the number it states, and a sound file loses nothing.
+std::optional<std::vector<int32_t>> saved_task_sections(const IniIndex& file) {
   const int32_t stated = read_number(file, COUNT_SECTION, COUNT_KEY);
-  if (stated <= 0) return 0;
-  int64_t highest = 0;
+  std::vector<int32_t> present;
   for (std::string_view name : file.section_names())
-    if (const int64_t number = section_number(name); number <= stated) highest = std::max(highest, number);
-  return static_cast<int32_t>(std::min({int64_t{stated}, highest, static_cast<int64_t>(file.section_count())}));
+    if (const int64_t number = section_number(name); number >= 1 && number <= stated)
+      present.push_back(static_cast<int32_t>(number));
+  if (present.size() > TASK_LIST_MAX_TASKS) return std::nullopt;
+  std::sort(present.begin(), present.end());  // the file's form names each number once
+
+  std::vector<int32_t> sections;
+  const int64_t saved = static_cast<int64_t>(present.size());
+  int64_t empty_allowance = std::min(saved, TASK_LIST_MAX_TASKS - saved);
+  int64_t next = 1;
+  const auto fill_gap_before = [&](int64_t number) {
+    const int64_t gap = number - next;
+    if (gap <= 0 || gap > empty_allowance) return;
+    empty_allowance -= gap;
+    for (; next < number; ++next) sections.push_back(static_cast<int32_t>(next));
+  };
+  for (int32_t number : present) {
+    fill_gap_before(number);
+    sections.push_back(number);
+    next = int64_t{number} + 1;
+  }
+  fill_gap_before(int64_t{stated} + 1);
+  return sections;
 }
 
 DownloadTask read_saved_task(const IniIndex& file, int32_t section) {

@@ -1,4 +1,7 @@
 // Loading the saved task list into task_list and the rows of main_window's task list.
+#include <optional>
+#include <vector>
+
 #include "downloads/size_time_texts.h"
 #include "downloads/task_list_file.h"
 #include "downloads/task_rows.h"
@@ -20,13 +23,17 @@ void fill_task_params(DownloadTask& task) {
   task.task_params.event_callback = forward_download_event;
 }
 
-// A resume file is consumed when it held a state; an empty one is left where it is. A
-// state longer than any the engine writes is kept as read: the engine refuses to resume
-// from it, so starting that task changes nothing.
+// A resume file is consumed when it held anything; an empty one is left where it is.
+// One longer than any state the engine writes is known from its size and never read: the
+// task keeps no state, which the engine refuses as it would refuse the long one, so
+// starting that task changes nothing; the file, which held data, goes like any other.
+// However large or however often named a file in "Data" is, a task so holds at most one
+// state's bytes.
 void take_resume_state(DownloadTask& task) {
   const std::string file = resume_file_name(task.task_id);
-  task.resume_state = read_file(file);
-  if (!task.resume_state.empty()) delete_file(file);
+  const std::optional<ByteBuffer> state = read_file_within(file, RESUME_STATE_MAX_BYTES);
+  task.resume_state = state.value_or(ByteBuffer{});
+  if (!state || !state->empty()) delete_file(file);
 }
 
 // The state image has the state's number, whatever number the file gave; speed and
@@ -43,17 +50,22 @@ void append_row(const DownloadTask& task) {
 }  // namespace
 
 // No engine task exists yet while this runs, so no event can reach task_list meanwhile.
+// A list too large to be one that was ever saved is left alone, unloaded and undeleted:
+// loading it could exhaust the memory of the start, and deleting what was never loaded
+// would lose whatever it holds.
 bool load_or_save_task_list(int32_t mode) {
   if (mode != TASK_LIST_LOAD) return false;
   ensure_data_folders();
   {
-    const IniFileSnapshot file(TASK_LIST_FILE);
+    const IniFileSnapshot file(TASK_LIST_FILE, TASK_LIST_MAX_BYTES);
+    const std::optional<std::vector<int32_t>> sections =
+        file.too_long() ? std::nullopt : saved_task_sections(file.index());
+    if (!sections) return false;
     // Drawn once, when the last row is in: a redraw per row made long lists take seconds.
     const ListRedrawHold one_redraw(unit(main_window, main_window_units::TASK_LIST));
-    const int32_t count = saved_task_count(file.index());
-    for (int32_t i = 1; i <= count; ++i) {
+    for (int32_t section : *sections) {
       DownloadTask& task = task_list->append();
-      task = read_saved_task(file.index(), i);
+      task = read_saved_task(file.index(), section);
       take_resume_state(task);
       fill_task_params(task);
       append_row(task);

@@ -12,18 +12,24 @@ bool file_exists(const std::string& path) {
 }
 
 ByteBuffer read_file(const std::string& path) {
+  // A byte buffer's length is a signed 32-bit count.
+  return read_file_within(path, 0x7FFFFFFF).value_or(ByteBuffer{});
+}
+
+std::optional<ByteBuffer> read_file_within(const std::string& path, std::size_t max_bytes) {
   ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return {};
+  if (!file) return ByteBuffer{};
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFFF) return {};
+  if (!GetFileSizeEx(file.get(), &size)) return ByteBuffer{};
+  if (static_cast<unsigned long long>(size.QuadPart) > max_bytes) return std::nullopt;
   ByteBuffer bytes(static_cast<std::size_t>(size.QuadPart));
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD read = 0;
     if (!ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr) ||
         read == 0)
-      return {};
+      return ByteBuffer{};
     done += read;
   }
   return bytes;

@@ -25,6 +25,7 @@ bool write_ini_text(const std::string& file, const std::string& section, const s
   return false;
 }
 
-IniFileSnapshot::IniFileSnapshot(const std::string& file)
-    : content_(read_file(file)),
-      index_(std::string_view(reinterpret_cast<const char*>(content_.data()), content_.size())) {}
+IniFileSnapshot::IniFileSnapshot(const std::string& file, std::size_t max_bytes)
+    : content_(read_file_within(file, max_bytes)),
+      index_(content_ ? std::string_view(reinterpret_cast<const char*>(content_->data()), content_->size())
+                      : std::string_view()) {}

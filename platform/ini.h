@@ -1,5 +1,7 @@
 #pragma once
 // One key of an INI file at a time, on GBK paths and GBK contents (see ini_text.h).
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,15 +17,17 @@ bool write_ini_text(const std::string& file, const std::string& section, const s
 
 // An INI file read once, for a caller that reads many of its keys: each read then costs
 // the walk of one section, not a read of the whole file. The file is not read again, so
-// later changes to it are not seen.
+// later changes to it are not seen. A file longer than max_bytes is not read at all (see
+// read_file_within): it reads as empty, and too_long() says why.
 class IniFileSnapshot {
  public:
-  explicit IniFileSnapshot(const std::string& file);
+  explicit IniFileSnapshot(const std::string& file, std::size_t max_bytes = 0x7FFFFFFF);
   // As read_ini_text on the file as it was read.
   std::string read(std::string_view section, std::string_view key) const { return index_.lookup(section, key); }
   const IniIndex& index() const { return index_; }
+  bool too_long() const { return !content_; }
 
  private:
-  ByteBuffer content_;
+  std::optional<ByteBuffer> content_;
   IniIndex index_;
 };

@@ -423,6 +423,39 @@ TEST(MapPeImage, ImportsByNameAndOrdinalAskTheResolverFirst) {
   release_image_memory(base);
 }
 
+// An export of this test program itself: what a lookup with no module would find.
+extern "C" __declspec(dllexport) int loader_test_own_export() { return 1; }
+
+// A library that cannot be loaded has nothing to give but what the resolver supplies;
+// the system must not be asked without a module, which would answer from the program's
+// own exports.
+TEST(MapPeImage, ALibraryThatCannotBeLoadedHasOnlyWhatTheResolverSupplies) {
+  const char* own = "loader_test_own_export";
+  ASSERT_NE(GetProcAddress(GetModuleHandleA(nullptr), own), nullptr) << "the test program must export it";
+  ImportImage image({ImportLibrary{"no_such_library_here.dll", {own}}});
+  const Bytes bytes = image.builder.build();
+  struct Case { const char* what; std::string supplied; bool accepted; };
+  const Case cases[] = {
+      {"no resolver's answer", "", false},
+      {"the resolver answers another function", "SomethingElse", false},
+      {"the resolver answers it", own, true},
+  };
+  for (const Case& c : cases) {
+    resolver_calls.clear();
+    resolver_supplies = c.supplied;
+    const int blocks_before = count_image_blocks();
+    const std::uint32_t base = map_pe_image(bytes, recording_resolver, 0);
+    EXPECT_EQ(base != 0, c.accepted) << c.what;
+    ASSERT_EQ(resolver_calls.size(), 1u) << c.what;
+    EXPECT_EQ(resolver_calls[0].library, "no_such_library_here.dll");
+    if (base) {
+      EXPECT_EQ(static_cast<std::uint32_t>(get_int32({at(base, 0), 0x3000}, image.slots[0][0])), RESOLVER_ADDRESS);
+      release_image_memory(base);
+    }
+    EXPECT_EQ(count_image_blocks(), blocks_before) << c.what;
+  }
+}
+
 TEST(MapPeImage, ImportFailuresRefuseTheImageAndReleaseTheBlock) {
   struct Case {
     const char* name;

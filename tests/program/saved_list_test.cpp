@@ -7,6 +7,8 @@
 
 #include "platform/download_engine.h"
 #include "platform/files.h"
+#include "platform/handle.h"
+#include "platform/text.h"
 #include "tests/download_engine/service_support.h"
 #include "tests/program/driver/file_open_recorder.h"
 #include "tests/program/driver/program_driver.h"
@@ -21,6 +23,41 @@ namespace {
 std::vector<std::string> loaded_cells(const ListView& list, int row) {
   return {list.cell(row, 0), list.cell(row, 1), list.cell(row, 2), list.cell(row, 5)};
 }
+
+constexpr long long MIB = 1024 * 1024;
+
+// A file of that length whose bytes are not on disk: the file system keeps it sparse, so
+// a test can offer gigabytes without writing them.
+void put_sparse_file(const std::string& path, long long length) {
+  SetFileAttributesW(to_wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only one left by a broken run
+  const ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  LARGE_INTEGER end;
+  end.QuadPart = length;
+  if (!file || !SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get()))
+    throw DriverError("cannot make the sparse file " + path);
+}
+
+long long file_length(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(to_wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// A file that cannot be deleted while this lives; writable again afterwards, so that the
+// next run can clear the folder.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
+    if (!SetFileAttributesW(to_wide(path_).c_str(), FILE_ATTRIBUTE_READONLY))
+      throw DriverError("cannot make " + path_ + " read-only");
+  }
+  ~ReadOnlyFile() { SetFileAttributesW(to_wide(path_).c_str(), FILE_ATTRIBUTE_NORMAL); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -130,8 +167,8 @@ TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
   const ProgramUnderTest app = ProgramUnderTest::start(folder);
   const Window window = answer_prompt_and_wait_for_the_start(app, folder);
   const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
-  // Sections 1 to 300 less the missing one, the far one and the count's own: 301 places,
-  // the missing fifth and the 301st empty.
+  // Sections 1 to 300, the missing fifth as an empty task in its place, then the far one
+  // right after them: the two billion places before it are not made.
   EXPECT_EQ(list.row_count(), 301);
   const std::string first_name = list.cell(0, 0);
   EXPECT_GT(first_name.size(), 4000u);
@@ -143,14 +180,14 @@ TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
   EXPECT_EQ(loaded_cells(list, 3), (std::vector<std::string>{"全角.mp4", "2.0GB", "", "00:01:01"}));
   EXPECT_EQ(loaded_cells(list, 4), (std::vector<std::string>{"", "0B", "", "--:--:--"}));
   EXPECT_EQ(list.cell(299, 0), "f300");
-  EXPECT_EQ(list.cell(300, 0), "");
+  EXPECT_EQ(list.cell(300, 0), "远处");
   EXPECT_FALSE(folder.has_file("Data\\taskbook.ini"));
   EXPECT_FALSE(folder.has_file("Data\\1000")) << "a resume file that held data is consumed";
   EXPECT_TRUE(folder.has_file("Data\\42"));
   save_screenshot(screenshot_path());
 
-  // The paused task whose resume file is too long for the engine is kept, and starting it
-  // changes nothing.
+  // The resume file too long for the engine held data, so it is consumed like any other;
+  // its paused task has no state, and starting it changes nothing.
   EXPECT_FALSE(folder.has_file("Data\\1006"));
   list.click_row(5);
   const Window start_button = window.control({.class_name = "Button", .position = POINT{10, 1}});
@@ -161,6 +198,50 @@ TEST(SavedTaskList, AHostileListLoadsWhatItCanAndTheWindowStillComes) {
   EXPECT_EQ(loaded_cells(list, 5), (std::vector<std::string>{"f6", "1B", "", "--:--:--"}));
 
   // The program still works: closing it ends it as always.
+  window.close();
+  EXPECT_EQ(app.wait_for_exit(5s), std::optional<DWORD>(0));
+}
+
+// Resume files far too long to be a state: one of 1.75 GiB, more than this 32-bit program
+// could hold, and one of 80 MiB that cannot be deleted and that forty paused tasks name.
+// Neither is read: every row comes, the first file is consumed as one with content, the
+// other stays as it was, for every start to find again.
+TEST(SavedTaskList, ResumeFilesTooLongForAStateAreNeverRead) {
+  const ProgramFolder folder = ProgramFolder::for_current_test();
+  ASSERT_TRUE(create_directory(folder.file_path("Data")));
+  put_sparse_file(folder.file_path("Data\\5"), 1792 * MIB);
+  put_sparse_file(folder.file_path("Data\\6"), 80 * MIB);
+  const ReadOnlyFile undeletable(folder.file_path("Data\\6"));
+  std::vector<SavedTask> tasks{{http_url("one.mp4"), "5", "1", "C:\\", "大.mp4", "1048699", "0", "", "0"}};
+  for (int i = 1; i <= 40; ++i)
+    tasks.push_back({http_url("one.mp4"), "6", "1", "C:\\", "同" + std::to_string(i) + ".mp4", "1048699", "0", "", "0"});
+  folder.put_file("Data\\taskbook.ini", task_list_file("41", tasks));
+
+  const ProgramUnderTest app = ProgramUnderTest::start(folder);
+  const Window window = answer_prompt_and_wait_for_the_start(app, folder);
+  const ListView list = app.list_view(window.control({.class_name = "SysListView32"}));
+  ASSERT_EQ(list.row_count(), 41);
+  EXPECT_EQ(list.cell(0, 0), "大.mp4");
+  EXPECT_EQ(list.cell(40, 0), "同40.mp4");
+  EXPECT_EQ(list.state_image(40), IMAGE_PAUSED);
+  EXPECT_FALSE(folder.has_file("Data\\5"));
+  EXPECT_EQ(file_length(folder.file_path("Data\\6")), 80 * MIB);
+  EXPECT_FALSE(folder.has_file("Data\\taskbook.ini"));
+  window.close();
+  EXPECT_EQ(app.wait_for_exit(5s), std::optional<DWORD>(0));
+}
+
+// A task list of 1.5 GiB was never saved by anyone: the start leaves it unread and in its
+// place, loads nothing and comes as always.
+TEST(SavedTaskList, AListTooLongToBeOneIsLeftAlone) {
+  const ProgramFolder folder = ProgramFolder::for_current_test();
+  ASSERT_TRUE(create_directory(folder.file_path("Data")));
+  put_sparse_file(folder.file_path("Data\\taskbook.ini"), 1536 * MIB);
+
+  const ProgramUnderTest app = ProgramUnderTest::start(folder);
+  const Window window = answer_prompt_and_wait_for_the_start(app, folder);
+  EXPECT_EQ(app.list_view(window.control({.class_name = "SysListView32"})).row_count(), 0);
+  EXPECT_EQ(file_length(folder.file_path("Data\\taskbook.ini")), 1536 * MIB);
   window.close();
   EXPECT_EQ(app.wait_for_exit(5s), std::optional<DWORD>(0));
 }

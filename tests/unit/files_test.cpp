@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/handle.h"
 #include "platform/ini.h"
 #include "platform/single_instance.h"
 #include "platform/text.h"
@@ -50,6 +51,34 @@ TEST_F(FilesTest, WholeFilesAndFoldersWithChineseNames) {
   EXPECT_FALSE(create_directory(path("一"))) << "fails when it exists";
   EXPECT_TRUE(delete_file(path("配置项.ini")));
   EXPECT_FALSE(delete_file(path("配置项.ini")));
+}
+
+// A file's length without its bytes on disk: the file system keeps it sparse.
+void make_sparse_file(const std::string& path, long long length) {
+  const ScopedHandle file(CreateFileW(to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(file);
+  LARGE_INTEGER end;
+  end.QuadPart = length;
+  EXPECT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+}
+
+TEST_F(FilesTest, BoundedReadKnowsATooLongFileFromItsSizeAlone) {
+  write_file(path("满"), std::string(2048, 'a'));
+  write_file(path("多一"), std::string(2049, 'b'));
+  make_sparse_file(path("巨大"), 1792LL << 20);
+  write_file(path("空"), std::string_view());
+  const auto read = [&](const char* name) { return read_file_within(path(name), 2048); };
+
+  ASSERT_TRUE(read("满").has_value());
+  EXPECT_EQ(*read("满"), ByteBuffer(2048, 'a'));
+  EXPECT_FALSE(read("多一").has_value());
+  EXPECT_FALSE(read("巨大").has_value()) << "1.75 GiB would not even fit this process";
+  for (const char* nothing : {"空", "没有"}) {
+    ASSERT_TRUE(read(nothing).has_value()) << nothing;
+    EXPECT_TRUE(read(nothing)->empty()) << nothing;
+  }
+  ASSERT_TRUE(read_file_within(folder_, 2048).has_value());
+  EXPECT_TRUE(read_file_within(folder_, 2048)->empty()) << "a folder reads as nothing";
 }
 
 TEST_F(FilesTest, MoveNeverReplacesAnExistingFile) {
