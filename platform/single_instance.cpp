@@ -41,9 +41,11 @@ void write_window_handle_file(const std::string& path, std::intptr_t handle) {
 }
 
 // The leading decimal digits only: a blank or a sign in front gives no number, and so do
-// more digits than a handle holds.
+// more digits than a handle holds. The file sits in a folder anyone can write to, and a
+// handle takes ten digits: one far longer is nobody's handle, and is not read.
 std::intptr_t read_window_handle_file(const std::string& path) {
-  const std::string text = to_text(read_file(path));
+  constexpr std::size_t MOST_BYTES = 4096;
+  const std::string text = to_text(read_file_within(path, MOST_BYTES).value_or(ByteBuffer{}));
   uint32_t handle = 0;
   if (std::from_chars(text.data(), text.data() + text.size(), handle).ec != std::errc{}) return 0;
   return static_cast<std::intptr_t>(handle);

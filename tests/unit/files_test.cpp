@@ -111,6 +111,8 @@ TEST_F(FilesTest, WindowHandleFileIsReadByItsLeadingDigitsOnly) {
       {"123", 123}, {"00123", 123}, {"123\r\n", 123}, {"12ab", 12}, {std::string("7\0" "8", 3), 7},
       {" 123", 0}, {"\t123", 0}, {"-5", 0}, {"+5", 0}, {"", 0}, {"abc", 0}, {"１２３", 0},
       {"4294967295", static_cast<std::intptr_t>(0xFFFFFFFFu)}, {"4294967296", 0},
+      // A file far longer than any handle's text is not read at all.
+      {"123" + std::string(100, ' '), 123}, {"123" + std::string(8 * 1024, ' '), 0},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(write_file(path("hwnd"), c.content));
