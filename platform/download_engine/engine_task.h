@@ -72,8 +72,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   struct QueuedEvent {
     int code, worker, value, extra;
   };
-  // LEAVING: the worker has given its run back and is about to end; it no longer counts
-  // among the workers that fetch.
+  // LEAVING: the worker holds no run (it found none, or gave its own back) and is about
+  // to end; it no longer counts among the workers that fetch.
   enum class WorkerState { ENDED, RUNNING, LEAVING, CUT_OFF };
   struct FetchState {
     int run = -1;
@@ -147,7 +147,9 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   int live_workers_ = 0;      // RUNNING or LEAVING: their threads have not finished
   int writes_in_flight_ = 0;  // blocks being written, without the lock, to file_
   bool urgent_queued_ = false;  // an event other than data waits in queue_
-  int fetching_workers_ = 0;  // RUNNING
+  // RUNNING: each comes back for another run before it ends, unless the task stops or
+  // the worker fails, so a run given back while another one fetches is never left.
+  int fetching_workers_ = 0;
   Validators validators_;     // the version every byte written so far belongs to
   bool stopping_ = false;
   bool size_reported_ = false;

@@ -22,7 +22,13 @@ std::optional<Failure> EngineTask::work(int worker) {
       if (stopping_ || workers_[worker] != WorkerState::RUNNING) return std::nullopt;
       if (fetch.run < 0) {
         const std::optional<int> run = segments_.take_over(worker);
-        if (!run) return std::nullopt;
+        if (!run) {
+          // No longer counted among the workers that fetch, before the lock is let go:
+          // a worker that gives its run back from now on leaves it only to one that
+          // will come back for more.
+          set_worker_state(worker, WorkerState::LEAVING);
+          return std::nullopt;
+        }
         fetch.run = worker_runs_[worker] = *run;
       }
     }
