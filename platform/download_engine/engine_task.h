@@ -151,6 +151,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   // the worker fails, so a run given back while another one fetches is never left.
   int fetching_workers_ = 0;
   Validators validators_;     // the version every byte written so far belongs to
+  int whole_replies_in_a_row_ = 0;  // ranged requests answered with the whole file since the last range
   bool stopping_ = false;
   bool size_reported_ = false;
   bool connected_ = false;  // the first worker has its reply and the file is ready

@@ -6,6 +6,14 @@
 
 #include "platform/download_engine/engine_task.h"
 
+namespace {
+// A server that answers this many ranged requests of the task in a row with the whole
+// file, with no range between them, is taken to serve no ranges (any more): the file is
+// fetched whole again. Fewer are failed attempts, so that a server which ignores Range
+// now and then never makes a task throw away what it has.
+constexpr int WHOLE_REPLIES_TAKEN_AS_NO_RANGES = 3;
+}  // namespace
+
 void EngineTask::run_worker(int worker) {
   {
     Lock lock(mutex_);
@@ -43,7 +51,10 @@ std::optional<Failure> EngineTask::work(int worker) {
     }
     if (failure->kind == FailureKind::LEAVE_TO_OTHERS) return std::nullopt;
     if (failure->kind != FailureKind::RETRY_CONNECTION) return failure;
-    if (++fetch.failed_attempts >= settings_.attempts) return give_up(FailureReason::ATTEMPTS_USED_UP);
+    // A whole file for a range leaves the attempts alone: the server answers, and how
+    // many such answers a task takes is bounded on its own (judge_reply).
+    if (failure->reason != FailureReason::RANGE_IGNORED && ++fetch.failed_attempts >= settings_.attempts)
+      return give_up(FailureReason::ATTEMPTS_USED_UP);
     if (!wait_before_retry()) return std::nullopt;
     fetch.begin_code = ENGINE_EVENT_SEGMENT_BEGUN;
   }
@@ -190,6 +201,8 @@ std::optional<Failure> EngineTask::accept_reply(int worker, FetchState& fetch, c
 // Whether the reply's body may be written, under the lock. Only a range of the version
 // every written byte belongs to may; the whole file from 0 may when it has the known
 // length and this worker can start the task over; anything else is a failed attempt.
+// The whole file of the version already present is one too, until the server has shown
+// that it serves no ranges.
 std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
                                                int64_t request_end) {
   const bool known = segments_.size_known();
@@ -200,9 +213,13 @@ std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, co
     if (reply.start != start) return retry(FailureReason::RANGE_REFUSED);
     fetch.body_end = std::min(reply.end < 0 ? SegmentMap::OPEN_END : reply.end, request_end);
     if (validators_.empty()) validators_ = reply.validators;
+    whole_replies_in_a_row_ = 0;
     return std::nullopt;
   }
   if (!reply.partial && reply.end < 0 && known) return retry(FailureReason::NOT_WHAT_WAS_ASKED);
+  if (!reply.partial && !changed && segments_.bytes_present() > 0 &&
+      ++whole_replies_in_a_row_ < WHOLE_REPLIES_TAKEN_AS_NO_RANGES)
+    return retry(FailureReason::RANGE_IGNORED);
   return leave_or_start_over(worker, fetch, reply);
 }
 

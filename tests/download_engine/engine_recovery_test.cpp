@@ -3,6 +3,8 @@
 // answer, and files whose size only a later answer tells.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/download_engine.h"
@@ -10,6 +12,8 @@
 #include "tests/download_engine/service_support.h"
 
 namespace {
+using namespace std::chrono_literals;
+
 // A worker gives its run back (a whole-file answer, another version) while other workers
 // are finding nothing left and ending: many small tasks at once make that meeting
 // common. Every task must end by itself with every byte, in one version of the file.
@@ -40,6 +44,41 @@ TEST(RunsGivenBack, EveryTaskEndsWithEveryByte) {
       }
       if (::testing::Test::HasFailure()) return;
     }
+  }
+}
+
+// A server that serves ranges but answers some requests with the whole file: such an
+// answer is a failed attempt of the worker, before a pause and after it alike, and the
+// bytes the task has stay. One connection asks for its first 64 KiB and then for the
+// rest; a pause falls inside the second request, so the resumed task's first request is
+// the third.
+TEST(WholeFileForARange, IsRetriedAndTheBytesPresentStay) {
+  struct Case { const char* query; bool pause; };
+  const ByteBuffer source = source_file("one.mp4");
+  for (const Case& c : {Case{"rate=300000&norangeevery=3", true}, Case{"norangeevery=2", false}}) {
+    Recorder recorder;
+    const std::string local = fresh_folder() + "v.mp4.tmp";
+    const TaskParam params = test_params(once(http_url("one.mp4", c.query)), local, 1);
+    Download download;
+    ASSERT_TRUE(download_start(download, params));
+    int32_t kept = 0;
+    if (c.pause) {
+      const int first = download_task_handle(download);
+      for (int waited = 0; download_bytes_present(download) < 200000 && waited < 10000; waited += 10)
+        std::this_thread::sleep_for(10ms);
+      ByteBuffer state;
+      ASSERT_TRUE(download_stop_keep_state(download, state, 2));
+      ASSERT_TRUE(recorder.wait_ended(first));
+      kept = recorder.events_of(first).back().value;
+      ASSERT_GE(kept, 200000) << "the pause came before the second request";
+      ASSERT_LT(kept, static_cast<int32_t>(source.size())) << "the pause came after the last byte";
+      ASSERT_TRUE(download_resume(download, params, state));
+    }
+    const int last = download_task_handle(download);
+    ASSERT_TRUE(recorder.wait_ended(last)) << c.query;
+    // Every byte is received once: none of those present is fetched again.
+    check_event_contract(recorder.events_of(last), {true, static_cast<int64_t>(source.size()), 1, kept});
+    EXPECT_TRUE(read_file(local) == source) << c.query;
   }
 }
 }  // namespace
