@@ -98,6 +98,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   std::optional<Failure> fetch_request(int worker, FetchState& fetch);
   std::optional<Failure> receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from);
   std::optional<Failure> end_of_body(int worker, FetchState& fetch);
+  void report_size(int worker);
   bool pay_for(int64_t bytes);
   int64_t next_request_end(const FetchState& fetch, int64_t start) const;
   std::optional<Failure> accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,

@@ -169,25 +169,29 @@ std::optional<Failure> EngineTask::end_of_body(int worker, FetchState& fetch) {
   }
   segments_.finish_open_end(fetch.run);
   if (file_ && !file_->truncate(segments_.total())) return stop_task(FailureReason::FILE_WRITE_FAILED);
-  if (!size_reported_) post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
-  size_reported_ = true;
+  report_size(worker);
   return std::nullopt;
+}
+
+// Under the lock, once the size is known: ENGINE_EVENT_SIZE_KNOWN, once per task.
+void EngineTask::report_size(int worker) {
+  if (size_reported_) return;
+  post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
+  size_reported_ = true;
 }
 
 std::optional<Failure> EngineTask::accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
                                                 int64_t request_end) {
   Lock lock(mutex_);
+  if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) return failure;
+  // A task of unknown size takes its total from the first reply that states one,
+  // whichever request that is; bytes already written past it mean another file.
+  if (!segments_.size_known() && reply.total >= 0) {
+    if (!segments_.learn_total(reply.total)) return stop_task(FailureReason::SIZE_CHANGED);
+    if (connected_) report_size(worker);
+  }
   if (!connected_) {
-    if (!segments_.size_known() && reply.total >= 0) {
-      segments_ = SegmentMap(reply.total, params_.min_segment_bytes);
-      segments_.claim(0, worker);
-      fetch.run = worker_runs_[worker] = 0;
-      present_ = 0;
-    }
-    if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) return failure;
     if (auto failure = accept_first_reply(worker, fetch, reply, lock)) return failure;
-  } else if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) {
-    return failure;
   }
   segments_.set_requested(fetch.run, fetch.body_end);
   if (fetch.begin_code != 0) {
@@ -264,8 +268,7 @@ std::optional<Failure> EngineTask::accept_first_reply(int worker, FetchState& fe
   if (failure) return failure;
   connected_ = true;
   if (!segments_.size_known()) return std::nullopt;
-  post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
-  size_reported_ = true;
+  report_size(worker);
   if (!reply.partial || stopping_) return std::nullopt;
   // A single run is split, its first piece staying with this worker and this request;
   // the runs of a resume state are shared out as they are.

@@ -81,4 +81,29 @@ TEST(WholeFileForARange, IsRetriedAndTheBytesPresentStay) {
     EXPECT_TRUE(read_file(local) == source) << c.query;
   }
 }
+
+// Files whose size the first answer does not tell: a file of 0 bytes (its first ranged
+// request gets 416), a server whose ranges give "*" as the total (the 416 at the end
+// tells it), and a stream without a length, cut, whose ranges then state it. Each task
+// ends by itself with every byte, and reports the size it ends with.
+TEST(SizeToldLate, TaskEndsWithEveryByteUpToTheTotal) {
+  struct Case { const char* query; int connections; bool empty; };
+  const Case cases[] = {
+      {"empty=1", 5, true},
+      {"nototal=1", 3, false},
+      {"rangesafter=1&chunked=1&drop=300000x1", 3, false},
+  };
+  for (const Case& c : cases) {
+    Recorder recorder;
+    const std::string local = fresh_folder() + "v.mp4.tmp";
+    Download download;
+    ASSERT_TRUE(download_start(download, test_params(once(http_url("one.mp4", c.query)), local, c.connections)));
+    const int handle = download_task_handle(download);
+    ASSERT_TRUE(recorder.wait_ended(handle)) << c.query;
+    const ByteBuffer expected = c.empty ? ByteBuffer{} : source_file("one.mp4");
+    check_event_contract(recorder.events_of(handle), {true, static_cast<int64_t>(expected.size())});
+    EXPECT_TRUE(file_exists(local)) << c.query;
+    EXPECT_TRUE(read_file(local) == expected) << c.query;
+  }
+}
 }  // namespace

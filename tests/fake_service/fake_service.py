@@ -22,6 +22,11 @@ Faults of replies that are not what was asked, and of a file that changes:
   norangeevery=K every K-th request ignores Range (200 with the whole file)
   rangeoff=NxK   the first K ranged answers are a 206 for the range N bytes later
   chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
+  rangesafter=K  ignore Range for the first K requests of this address (200 with the whole
+                 file), honour it from then on
+Files whose size only some answers tell:
+  empty=1        serve the file as 0 bytes long (every ranged request gets 416, bytes */0)
+  nototal=1      206 answers give the total as "*" in Content-Range (a 416 still states it)
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
 An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
@@ -235,7 +240,7 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if not os.path.isfile(full):
             return self.send_plain(404, b"no such file")
         with open(full, "rb") as f:
-            size = os.fstat(f.fileno()).st_size
+            size = 0 if query.get("empty") else os.fstat(f.fileno()).st_size
             data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
             try:
                 self.version = 2 if "change" in query and count > int(query["change"]) else 1
@@ -253,7 +258,8 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         header = self.headers.get("Range", "")
         honour = not query.get("norange") and count <= int(query.get("rangesfor", 1 << 30))
         honour = honour and not ("norangeevery" in query and count % int(query["norangeevery"]) == 0)
-        if header and not honour and ("rangesfor" in query or "norangeevery" in query):
+        honour = honour and count > int(query.get("rangesafter", 0))
+        if header and not honour and ("rangesfor" in query or "norangeevery" in query or "rangesafter" in query):
             note_fault("range ignored")
         if_range = self.headers.get("If-Range")
         if if_range and query.get("ifrange") != "ignore":
@@ -263,6 +269,8 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
             first = int(start) if start else 0
             last = min(int(end), size - 1) if end else size - 1
             if first >= size or first > last:
+                if query.get("empty") or query.get("nototal"):
+                    note_fault("size told by a 416")
                 self.send_response(416)
                 self.send_header("Content-Range", "bytes */%d" % size)
                 self.send_header("Content-Length", "0")
@@ -276,7 +284,9 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if honour:
             self.send_header("Accept-Ranges", "bytes")
         if ranged:
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+            if query.get("nototal"):
+                note_fault("no total")
+            self.send_header("Content-Range", "bytes %d-%d/%s" % (first, last, "*" if query.get("nototal") else size))
         if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
             self.send_header("Connection", "close")
             self.close_connection = True
