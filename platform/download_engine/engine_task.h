@@ -95,6 +95,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   // Worker threads (worker.cpp).
   void run_worker(int worker);
   std::optional<Failure> work(int worker);
+  void hold_run(int worker, FetchState& fetch, int run);
+  void let_go_run(int worker, FetchState& fetch);
   std::optional<Failure> fetch_request(int worker, FetchState& fetch);
   std::optional<Failure> receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from);
   std::optional<Failure> end_of_body(int worker, FetchState& fetch);

@@ -37,15 +37,14 @@ std::optional<Failure> EngineTask::work(int worker) {
           set_worker_state(worker, WorkerState::LEAVING);
           return std::nullopt;
         }
-        fetch.run = worker_runs_[worker] = *run;
+        hold_run(worker, fetch, *run);
       }
     }
     const std::optional<Failure> failure = fetch_request(worker, fetch);
     if (!failure) {
       Lock lock(mutex_);
       if (segments_.run(fetch.run).remaining() > 0) continue;  // the run's next request
-      worker_positions_[worker] = segments_.run(fetch.run).position;
-      fetch.run = worker_runs_[worker] = -1;
+      let_go_run(worker, fetch);
       fetch.begin_code = ENGINE_EVENT_SEGMENT_MOVED;
       continue;
     }
@@ -58,6 +57,19 @@ std::optional<Failure> EngineTask::work(int worker) {
     if (!wait_before_retry()) return std::nullopt;
     fetch.begin_code = ENGINE_EVENT_SEGMENT_BEGUN;
   }
+}
+
+// Under the lock: the worker owns run and fetches it from now on.
+void EngineTask::hold_run(int worker, FetchState& fetch, int run) {
+  segments_.claim(run, worker);
+  fetch.run = worker_runs_[worker] = run;
+}
+
+// Under the lock: the worker fetches its run no more (done with it, or it was given
+// back); its events report where it stopped.
+void EngineTask::let_go_run(int worker, FetchState& fetch) {
+  worker_positions_[worker] = segments_.run(fetch.run).position;
+  fetch.run = worker_runs_[worker] = -1;
 }
 
 // Where the next request of the worker's run ends: a bounded range always, except for a
@@ -234,9 +246,8 @@ std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, co
 std::optional<Failure> EngineTask::leave_or_start_over(int worker, FetchState& fetch, const RangeReply& reply) {
   if (connected_ && fetching_workers_ > 1) {
     // Given back at once, so that a later start over finds no run of this worker.
-    worker_positions_[worker] = segments_.run(fetch.run).position;
     segments_.release(fetch.run);
-    fetch.run = worker_runs_[worker] = -1;
+    let_go_run(worker, fetch);
     set_worker_state(worker, WorkerState::LEAVING);
     return leave_to_others(reply.partial ? FailureReason::FILE_CHANGED : FailureReason::RANGE_REFUSED);
   }
@@ -253,8 +264,7 @@ void EngineTask::start_over(int worker, FetchState& fetch, const Validators& val
     segments_.restart_from_zero();
   else
     segments_ = SegmentMap(SegmentMap::OPEN_END, params_.min_segment_bytes);
-  segments_.claim(0, worker);
-  fetch.run = worker_runs_[worker] = 0;
+  hold_run(worker, fetch, 0);
   present_ = 0;
 }
 
@@ -275,8 +285,7 @@ std::optional<Failure> EngineTask::accept_first_reply(int worker, FetchState& fe
   const bool single_run = segments_.runs().size() == 1;
   segments_.split(connection_count_);
   if (single_run) {
-    segments_.claim(0, worker);
-    fetch.run = worker_runs_[worker] = 0;
+    hold_run(worker, fetch, 0);
   }
   start_more_workers();
   return std::nullopt;
