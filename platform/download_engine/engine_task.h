@@ -95,6 +95,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   // Worker threads (worker.cpp).
   void run_worker(int worker);
   std::optional<Failure> work(int worker);
+  std::optional<Failure> finish_kept_file(int worker);
   void hold_run(int worker, FetchState& fetch, int run);
   void let_go_run(int worker, FetchState& fetch);
   std::optional<Failure> fetch_request(int worker, FetchState& fetch);

@@ -30,6 +30,10 @@ std::optional<Failure> EngineTask::work(int worker) {
       if (stopping_ || workers_[worker] != WorkerState::RUNNING) return std::nullopt;
       if (fetch.run < 0) {
         const std::optional<int> run = segments_.take_over(worker);
+        if (!run && !connected_ && segments_.complete()) {
+          lock.unlock();
+          return finish_kept_file(worker);
+        }
         if (!run) {
           // No longer counted among the workers that fetch, before the lock is let go:
           // a worker that gives its run back from now on leaves it only to one that
@@ -57,6 +61,18 @@ std::optional<Failure> EngineTask::work(int worker) {
     if (!wait_before_retry()) return std::nullopt;
     fetch.begin_code = ENGINE_EVENT_SEGMENT_BEGUN;
   }
+}
+
+// A resumed task whose every byte is kept makes no request, but opens its file all the
+// same (one that has gone fails the worker instead of being reported complete) and
+// tells its size, as every task does once.
+std::optional<Failure> EngineTask::finish_kept_file(int worker) {
+  if (auto failure = prepare_local_file(worker)) return failure;
+  Lock lock(mutex_);
+  connected_ = true;
+  report_size(worker);
+  set_worker_state(worker, WorkerState::LEAVING);
+  return std::nullopt;
 }
 
 // Under the lock: the worker owns run and fetches it from now on.

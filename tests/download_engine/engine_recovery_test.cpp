@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/download_engine.h"
+#include "platform/download_engine/resume_state.h"
 #include "platform/files.h"
 #include "tests/download_engine/service_support.h"
 
@@ -104,6 +105,32 @@ TEST(SizeToldLate, TaskEndsWithEveryByteUpToTheTotal) {
     check_event_contract(recorder.events_of(handle), {true, static_cast<int64_t>(expected.size())});
     EXPECT_TRUE(file_exists(local)) << c.query;
     EXPECT_TRUE(read_file(local) == expected) << c.query;
+  }
+}
+
+// Paused once every byte was in but before it had ended, a task's state has nothing left
+// to fetch. Its resume still tells the size and ends with it; a file deleted meanwhile
+// fails the worker, as any resume of a file that has gone does.
+TEST(ResumeWithNothingLeft, ReportsTheSizeOrFailsWithoutItsFile) {
+  const ByteBuffer source = source_file("one.mp4");
+  for (const bool file_kept : {true, false}) {
+    Recorder recorder;
+    const std::string local = fresh_folder() + "v.mp4.tmp";
+    if (file_kept) { ASSERT_TRUE(write_file(local, source)); }
+    const TaskParam params = test_params(http_url("one.mp4"), local, 5);
+    ResumeState whole;
+    whole.source_url = params.source_url;
+    whole.local_file = local;
+    whole.total = whole.kept = static_cast<int64_t>(source.size());
+    whole.file_created = true;
+    Download download;
+    ASSERT_TRUE(download_resume(download, params, write_resume_state(whole)));
+    const int handle = download_task_handle(download);
+    ASSERT_TRUE(recorder.wait_ended(handle));
+    const std::vector<RecordedEvent> events = recorder.events_of(handle);
+    check_event_contract(events, {file_kept, static_cast<int64_t>(source.size()), 1, whole.kept});
+    EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), file_kept ? 0 : 1);
+    EXPECT_EQ(file_exists(local), file_kept);
   }
 }
 }  // namespace
