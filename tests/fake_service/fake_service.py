@@ -5,7 +5,11 @@ The query of a file address scripts how the server behaves for it:
   rate=N         at most N bytes per second on this connection
   norange=1      ignore Range and always send the whole file with 200
   rangesfor=K    honour Range for the first K requests of this address only
+  rangesafter=K  ignore Range for the first K requests of this address (200 with the whole
+                 file), honour it from then on
   nolength=1     send no Content-Length; the end of the body is the end of the connection
+  nototal=1      206 answers give the total as "*" in Content-Range (a 416 still states it)
+  empty=1        serve the file as 0 bytes long (every ranged request gets 416, bytes */0)
   fail=CODExK    the first K requests of this address get CODE (e.g. 503x2)
   drop=BYTESxK   the first K answers close the connection after BYTES bytes of body
   stall=MSxK@AT  the first K answers stop for MS milliseconds after AT bytes of body
@@ -22,11 +26,6 @@ Faults of replies that are not what was asked, and of a file that changes:
   norangeevery=K every K-th request ignores Range (200 with the whole file)
   rangeoff=NxK   the first K ranged answers are a 206 for the range N bytes later
   chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
-  rangesafter=K  ignore Range for the first K requests of this address (200 with the whole
-                 file), honour it from then on
-Files whose size only some answers tell:
-  empty=1        serve the file as 0 bytes long (every ranged request gets 416, bytes */0)
-  nototal=1      206 answers give the total as "*" in Content-Range (a 416 still states it)
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
 An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
