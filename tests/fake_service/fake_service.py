@@ -26,6 +26,7 @@ Faults of replies that are not what was asked, and of a file that changes:
   norangeevery=K every K-th request ignores Range (200 with the whole file)
   rangeoff=NxK   the first K ranged answers are a 206 for the range N bytes later
   chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
+  chunkedfor=K   the same for the first K answers of this address only
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
 An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
@@ -289,7 +290,7 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
             self.send_header("Connection", "close")
             self.close_connection = True
-        self.chunked = bool(query.get("chunked"))
+        self.chunked = bool(query.get("chunked")) or count <= int(query.get("chunkedfor", 0))
         if self.chunked:
             self.send_header("Transfer-Encoding", "chunked")
         elif not query.get("nolength"):
