@@ -10,6 +10,7 @@ The query of a file address scripts how the server behaves for it:
   nolength=1     send no Content-Length; the end of the body is the end of the connection
   nototal=1      206 answers give the total as "*" in Content-Range (a 416 still states it)
   empty=1        serve the file as 0 bytes long (every ranged request gets 416, bytes */0)
+  chunkedfor=K   send the first K answers of this address in chunks (as chunked=1 below)
   fail=CODExK    the first K requests of this address get CODE (e.g. 503x2)
   drop=BYTESxK   the first K answers close the connection after BYTES bytes of body
   stall=MSxK@AT  the first K answers stop for MS milliseconds after AT bytes of body
@@ -26,7 +27,6 @@ Faults of replies that are not what was asked, and of a file that changes:
   norangeevery=K every K-th request ignores Range (200 with the whole file)
   rangeoff=NxK   the first K ranged answers are a 206 for the range N bytes later
   chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
-  chunkedfor=K   the same for the first K answers of this address only
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
 An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
