@@ -5,8 +5,10 @@ Runs the engine (benchmarks/engine_fetch.exe under Wine) against the fake servic
 faults the service injects: dropped connections, 5xx answers, ranges ignored on some
 requests, lying lengths, ranges for another position, error pages (200, no length),
 content changes with validators (If-Range honoured or ignored), stalls, pause and
-resume cycles, and an FTP data channel dropped or stalled. Each run's parameters come
-from a seeded generator, so a seed repeats its matrix.
+resume cycles (also against ranges ignored now and then), files whose size a later
+answer tells (a file of 0 bytes, ranges whose total is "*", a stream without a length
+cut and then answered with ranges), and an FTP data channel dropped or stalled. Each
+run's parameters come from a seeded generator, so a seed repeats its matrix.
 
 A run counts as a wrong file reported complete when the engine reported the task
 complete (its end gave the size its start reported and no worker failed) and the file
@@ -54,9 +56,20 @@ def faults(rng, size, connections):
         "changes": ("change=%d%s" % (rng.randint(1, 2), rng.choice(("", "&ifrange=ignore"))), 0),
         "stalls": ("stall=%dx%d@%d" % (RECEIVE_TIMEOUT_MS * 2, rng.randint(1, 2), rng.randrange(0, early)), 0),
         "pause and resume": ("rate=%d&drop=%dx1" % (throttled, rng.randrange(0, early)), rng.randint(2, 4)),
+        "pause and ranges ignored": ("rate=%d&norangeevery=%d" % (throttled, rng.randint(2, 5)), rng.randint(2, 4)),
+        "zero-length file": ("empty=1", 0),
+        "no total": ("nototal=1%s" % rng.choice(("", "&drop=%dx1" % rng.randrange(1, early))), 0),
+        # Only the cut stream is chunked: chunked answers are read slowly (a read ends at
+        # a chunk's end, and the read pacing takes that for the connection's pace), which
+        # held a 64 MiB run past the time limit.
+        "stream then ranges": ("rangesafter=1&chunkedfor=1&drop=%dx1" % rng.randrange(1, early), 0),
         "ftp drops": ("ftp:drop=%dx%d" % (rng.randrange(1, early), rng.randint(1, 3)), 0),
         "ftp stalls": ("ftp:stall=%dx1@%d" % (RECEIVE_TIMEOUT_MS * 2, rng.randrange(0, early)), 0),
     }
+
+
+# What a run of a file served as 0 bytes long must end with.
+EMPTY_VERSIONS = {hashlib.sha256(b"").hexdigest()}
 
 
 def versions(path):
@@ -73,7 +86,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("--seed", type=int, default=20261226)
-    parser.add_argument("--max-runs", type=int, default=len(SIZES_MIB) * len(CONNECTIONS) * 12)
+    parser.add_argument("--max-runs", type=int,
+                        default=len(SIZES_MIB) * len(CONNECTIONS) * len(faults(random.Random(0), 1 << 20, 1)))
     parser.add_argument("--max-seconds", type=float, default=900, help="no run starts after this")
     parser.add_argument("--kinds", default="", help="comma-separated fault kinds to run (default: all)")
     args = parser.parse_args()
@@ -131,7 +145,8 @@ def main():
                     except subprocess.TimeoutExpired:
                         complete, said = False, ["ran longer than %d s" % RUN_TIMEOUT]
                 injected = fake_service.INJECTED.value("all") - injected_before
-                wrong = complete and (not os.path.exists(out) or sha256(out) not in good[name])
+                expected = EMPTY_VERSIONS if "empty=1" in script else good[name]
+                wrong = complete and (not os.path.exists(out) or sha256(out) not in expected)
                 for counter in (totals, by_kind[kind]):
                     counter["runs"] += 1
                     counter["faults injected"] += injected
@@ -147,10 +162,10 @@ def main():
         columns = ("runs", "faults injected", "wrong files reported complete", "failed tasks")
         print("seed %d, %.0f s, engine: %d ms between attempts, %d attempts, %d ms receive time-out"
               % (args.seed, time.monotonic() - started, RETRY_WAIT_MS, ATTEMPTS, RECEIVE_TIMEOUT_MS))
-        print("%-18s %s" % ("fault", "  ".join("%s" % c for c in columns)))
+        print("%-24s %s" % ("fault", "  ".join("%s" % c for c in columns)))
         for kind, counter in by_kind.items():
-            print("%-18s %s" % (kind, "  ".join("%*d" % (len(c), counter[c]) for c in columns)))
-        print("%-18s %s" % ("all", "  ".join("%*d" % (len(c), totals[c]) for c in columns)))
+            print("%-24s %s" % (kind, "  ".join("%*d" % (len(c), counter[c]) for c in columns)))
+        print("%-24s %s" % ("all", "  ".join("%*d" % (len(c), totals[c]) for c in columns)))
         for line in wrong_runs:
             print(line)
 

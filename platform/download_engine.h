@@ -15,8 +15,9 @@
 #include "platform/files.h"  // ByteBuffer
 
 // Event codes passed as the first callback argument.
-// ENGINE_EVENT_SIZE_KNOWN comes once, when the first worker has its answer; from a server
-// that tells no size, when the stream has ended (and so only for a task that completes).
+// ENGINE_EVENT_SIZE_KNOWN comes once, with the first answer that states the size (as a
+// rule the first worker's); from a server that never tells it, when the stream has ended
+// (and so only for a task that completes).
 // ENGINE_EVENT_TASK_ENDED gives the bytes present: the total size when the task
 // completed, less when it was stopped or a worker failed. Sizes and counts are clamped to
 // int32, but completion is decided on 64-bit counts: the value equals the size that

@@ -73,8 +73,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   struct QueuedEvent {
     int code, worker, value, extra;
   };
-  // LEAVING: the worker has given its run back and is about to end; it no longer counts
-  // among the workers that fetch.
+  // LEAVING: the worker holds no run (it found none, or gave its own back) and is about
+  // to end; it no longer counts among the workers that fetch.
   enum class WorkerState { ENDED, RUNNING, LEAVING, CUT_OFF };
   struct FetchState {
     int run = -1;
@@ -98,9 +98,13 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   // Worker threads (worker.cpp).
   void run_worker(int worker);
   std::optional<Failure> work(int worker);
+  std::optional<Failure> finish_kept_file(int worker);
+  void hold_run(int worker, FetchState& fetch, int run);
+  void let_go_run(int worker, FetchState& fetch);
   std::optional<Failure> fetch_request(int worker, FetchState& fetch);
   std::optional<Failure> receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from);
   std::optional<Failure> end_of_body(int worker, FetchState& fetch);
+  void report_size(int worker);
   bool pay_for(int64_t bytes);
   int64_t next_request_end(const FetchState& fetch, int64_t start) const;
   std::optional<Failure> accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
@@ -154,8 +158,11 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   int writes_in_flight_ = 0;  // blocks being written, without the lock, to file_
   bool file_opening_ = false;  // the local file is being opened, without the lock
   bool urgent_queued_ = false;  // an event other than data waits in queue_
-  int fetching_workers_ = 0;  // RUNNING
+  // RUNNING: each comes back for another run before it ends, unless the task stops or
+  // the worker fails, so a run given back while another one fetches is never left.
+  int fetching_workers_ = 0;
   Validators validators_;     // the version every byte written so far belongs to
+  int whole_replies_in_a_row_ = 0;  // ranged requests answered with the whole file since the last range
   bool stopping_ = false;
   bool size_reported_ = false;
   bool connected_ = false;  // the first worker has its reply and the file is ready

@@ -17,6 +17,7 @@ enum class FailureReason {
   SERVER_ERROR,       // 5xx or an FTP 4xx transient reply
   NOT_FOUND,          // the server refuses the file for good
   RANGE_REFUSED,      // asked for a range, got something else
+  RANGE_IGNORED,      // asked for a range, got the whole file of the version present
   NOT_WHAT_WAS_ASKED, // a whole-file reply without a length or of another length
   FILE_CHANGED,       // the reply's validators name another version of the file
   SIZE_CHANGED,       // the server now reports another total than the task knows

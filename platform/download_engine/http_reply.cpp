@@ -20,6 +20,12 @@ bool parse_content_range(const std::string& text, int64_t& first, int64_t& last,
   return first >= 0 && last >= first && (total < 0 || last < total);
 }
 
+// The file's length from a 416's "bytes */length", -1 when it states none.
+int64_t unsatisfied_length(const std::string& text) {
+  const std::string prefix = "bytes */";
+  return text.rfind(prefix, 0) == 0 ? to_int64(text.substr(prefix.size()), -1) : -1;
+}
+
 // The last byte a 206 must carry when start to end (exclusive, -1 open) was asked: the
 // range, cut at the end of the file.
 int64_t expected_last(int64_t end, int64_t total, int64_t last) {
@@ -44,6 +50,14 @@ Result<RangeReply> judge_http_reply(const HttpReplyHeaders& headers, int64_t sta
   }
   if (status == 200) {
     reply.end = reply.total = length;
+    return reply;
+  }
+  // A request from the very end of the file asked for the empty range there, and the
+  // 416 tells the file's length: a file of 0 bytes answers its first request so, and a
+  // server that keeps the total to itself answers so once every byte has come.
+  if (status == 416 && start >= 0 && unsatisfied_length(headers.content_range) == start) {
+    reply.partial = true;
+    reply.start = reply.end = reply.total = start;
     return reply;
   }
   if (status >= 500 || status == 408 || status == 429 || status == 416) return retry(FailureReason::SERVER_ERROR);

@@ -1,6 +1,7 @@
 #pragma once
 // What an HTTP reply to a range request means, whoever carried it (WinINet for HTTPS,
-// the engine's own sockets for HTTP): only a 206 for exactly the range asked, or a 200
+// the engine's own sockets for HTTP): only a 206 for exactly the range asked, a 416 that
+// puts the end of the file where the range begins (the empty range there), or a 200
 // (the whole file from 0), can be judged by the task; any other answer is a failed
 // attempt or a refusal.
 #include <cstdint>

@@ -69,6 +69,14 @@ void SegmentMap::finish_open_end(int index) {
   runs_[index].end = total_;
 }
 
+bool SegmentMap::learn_total(int64_t total) {
+  if (std::any_of(runs_.begin(), runs_.end(), [total](const Segment& run) { return run.position > total; }))
+    return false;
+  total_ = total;
+  for (Segment& run : runs_) run.end = std::min(run.end, total);
+  return true;
+}
+
 void SegmentMap::restart_from_zero() {
   kept_ = 0;
   runs_.assign(1, Segment{0, 0, total_, -1});

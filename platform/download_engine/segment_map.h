@@ -56,6 +56,9 @@ class SegmentMap {
   void mark_written(int index, int64_t bytes);
   // The stream of a file of unknown size ended: that is its total.
   void finish_open_end(int index);
+  // A file of unknown size has learnt its total: the runs open to the end end there.
+  // False, with nothing changed, when bytes are written beyond it.
+  bool learn_total(int64_t total);
   // A server that cannot send ranges: everything is fetched again from 0.
   void restart_from_zero();
 

@@ -6,6 +6,14 @@
 
 #include "platform/download_engine/engine_task.h"
 
+namespace {
+// A server that answers this many ranged requests of the task in a row with the whole
+// file, with no range between them, is taken to serve no ranges (any more): the file is
+// fetched whole again. Fewer are failed attempts, so that a server which ignores Range
+// now and then never makes a task throw away what it has.
+constexpr int WHOLE_REPLIES_TAKEN_AS_NO_RANGES = 3;
+}  // namespace
+
 void EngineTask::run_worker(int worker) {
   {
     Lock lock(mutex_);
@@ -22,25 +30,62 @@ std::optional<Failure> EngineTask::work(int worker) {
       if (stopping_ || workers_[worker] != WorkerState::RUNNING) return std::nullopt;
       if (fetch.run < 0) {
         const std::optional<int> run = segments_.take_over(worker);
-        if (!run) return std::nullopt;
-        fetch.run = worker_runs_[worker] = *run;
+        if (!run && !connected_ && segments_.complete()) {
+          lock.unlock();
+          return finish_kept_file(worker);
+        }
+        if (!run) {
+          // No longer counted among the workers that fetch, before the lock is let go:
+          // a worker that gives its run back from now on leaves it only to one that
+          // will come back for more.
+          set_worker_state(worker, WorkerState::LEAVING);
+          return std::nullopt;
+        }
+        hold_run(worker, fetch, *run);
       }
     }
     const std::optional<Failure> failure = fetch_request(worker, fetch);
     if (!failure) {
       Lock lock(mutex_);
       if (segments_.run(fetch.run).remaining() > 0) continue;  // the run's next request
-      worker_positions_[worker] = segments_.run(fetch.run).position;
-      fetch.run = worker_runs_[worker] = -1;
+      let_go_run(worker, fetch);
       fetch.begin_code = ENGINE_EVENT_SEGMENT_MOVED;
       continue;
     }
     if (failure->kind == FailureKind::LEAVE_TO_OTHERS) return std::nullopt;
     if (failure->kind != FailureKind::RETRY_CONNECTION) return failure;
-    if (++fetch.failed_attempts >= settings_.attempts) return give_up(FailureReason::ATTEMPTS_USED_UP);
+    // A whole file for a range leaves the attempts alone: the server answers, and how
+    // many such answers a task takes is bounded on its own (judge_reply).
+    if (failure->reason != FailureReason::RANGE_IGNORED && ++fetch.failed_attempts >= settings_.attempts)
+      return give_up(FailureReason::ATTEMPTS_USED_UP);
     if (!wait_before_retry()) return std::nullopt;
     fetch.begin_code = ENGINE_EVENT_SEGMENT_BEGUN;
   }
+}
+
+// A resumed task whose every byte is kept makes no request, but opens its file all the
+// same (one that has gone fails the worker instead of being reported complete) and
+// tells its size, as every task does once.
+std::optional<Failure> EngineTask::finish_kept_file(int worker) {
+  if (auto failure = prepare_local_file(worker)) return failure;
+  Lock lock(mutex_);
+  connected_ = true;
+  report_size(worker);
+  set_worker_state(worker, WorkerState::LEAVING);
+  return std::nullopt;
+}
+
+// Under the lock: the worker owns run and fetches it from now on.
+void EngineTask::hold_run(int worker, FetchState& fetch, int run) {
+  segments_.claim(run, worker);
+  fetch.run = worker_runs_[worker] = run;
+}
+
+// Under the lock: the worker fetches its run no more (done with it, or it was given
+// back); its events report where it stopped.
+void EngineTask::let_go_run(int worker, FetchState& fetch) {
+  worker_positions_[worker] = segments_.run(fetch.run).position;
+  fetch.run = worker_runs_[worker] = -1;
 }
 
 // Where the next request of the worker's run ends: a bounded range always, except for a
@@ -152,25 +197,29 @@ std::optional<Failure> EngineTask::end_of_body(int worker, FetchState& fetch) {
   }
   segments_.finish_open_end(fetch.run);
   if (file_ && !file_->truncate(segments_.total())) return stop_task(FailureReason::FILE_WRITE_FAILED);
-  if (!size_reported_) post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
-  size_reported_ = true;
+  report_size(worker);
   return std::nullopt;
+}
+
+// Under the lock, once the size is known: ENGINE_EVENT_SIZE_KNOWN, once per task.
+void EngineTask::report_size(int worker) {
+  if (size_reported_) return;
+  post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
+  size_reported_ = true;
 }
 
 std::optional<Failure> EngineTask::accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
                                                 int64_t request_end) {
   Lock lock(mutex_);
+  if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) return failure;
+  // A task of unknown size takes its total from the first reply that states one,
+  // whichever request that is; bytes already written past it mean another file.
+  if (!segments_.size_known() && reply.total >= 0) {
+    if (!segments_.learn_total(reply.total)) return stop_task(FailureReason::SIZE_CHANGED);
+    if (connected_) report_size(worker);
+  }
   if (!connected_) {
-    if (!segments_.size_known() && reply.total >= 0) {
-      segments_ = SegmentMap(reply.total, params_.min_segment_bytes);
-      segments_.claim(0, worker);
-      fetch.run = worker_runs_[worker] = 0;
-      present_ = 0;
-    }
-    if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) return failure;
     if (auto failure = accept_first_reply(worker, fetch, reply, lock)) return failure;
-  } else if (auto failure = judge_reply(worker, fetch, reply, start, request_end)) {
-    return failure;
   }
   segments_.set_requested(fetch.run, fetch.body_end);
   if (fetch.begin_code != 0) {
@@ -184,6 +233,8 @@ std::optional<Failure> EngineTask::accept_reply(int worker, FetchState& fetch, c
 // Whether the reply's body may be written, under the lock. Only a range of the version
 // every written byte belongs to may; the whole file from 0 may when it has the known
 // length and this worker can start the task over; anything else is a failed attempt.
+// The whole file of the version already present is one too, until the server has shown
+// that it serves no ranges.
 std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
                                                int64_t request_end) {
   const bool known = segments_.size_known();
@@ -194,9 +245,13 @@ std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, co
     if (reply.start != start) return retry(FailureReason::RANGE_REFUSED);
     fetch.body_end = std::min(reply.end < 0 ? SegmentMap::OPEN_END : reply.end, request_end);
     if (validators_.empty()) validators_ = reply.validators;
+    whole_replies_in_a_row_ = 0;
     return std::nullopt;
   }
   if (!reply.partial && reply.end < 0 && known) return retry(FailureReason::NOT_WHAT_WAS_ASKED);
+  if (!reply.partial && !changed && segments_.bytes_present() > 0 &&
+      ++whole_replies_in_a_row_ < WHOLE_REPLIES_TAKEN_AS_NO_RANGES)
+    return retry(FailureReason::RANGE_IGNORED);
   return leave_or_start_over(worker, fetch, reply);
 }
 
@@ -207,9 +262,8 @@ std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, co
 std::optional<Failure> EngineTask::leave_or_start_over(int worker, FetchState& fetch, const RangeReply& reply) {
   if (connected_ && fetching_workers_ > 1) {
     // Given back at once, so that a later start over finds no run of this worker.
-    worker_positions_[worker] = segments_.run(fetch.run).position;
     segments_.release(fetch.run);
-    fetch.run = worker_runs_[worker] = -1;
+    let_go_run(worker, fetch);
     set_worker_state(worker, WorkerState::LEAVING);
     return leave_to_others(reply.partial ? FailureReason::FILE_CHANGED : FailureReason::RANGE_REFUSED);
   }
@@ -226,8 +280,7 @@ void EngineTask::start_over(int worker, FetchState& fetch, const Validators& val
     segments_.restart_from_zero();
   else
     segments_ = SegmentMap(SegmentMap::OPEN_END, params_.min_segment_bytes);
-  segments_.claim(0, worker);
-  fetch.run = worker_runs_[worker] = 0;
+  hold_run(worker, fetch, 0);
   present_ = 0;
 }
 
@@ -241,16 +294,14 @@ std::optional<Failure> EngineTask::accept_first_reply(int worker, FetchState& fe
   if (failure) return failure;
   connected_ = true;
   if (!segments_.size_known()) return std::nullopt;
-  post(ENGINE_EVENT_SIZE_KNOWN, worker, segments_.total(), 0);
-  size_reported_ = true;
+  report_size(worker);
   if (!reply.partial || stopping_) return std::nullopt;
   // A single run is split, its first piece staying with this worker and this request;
   // the runs of a resume state are shared out as they are.
   const bool single_run = segments_.runs().size() == 1;
   segments_.split(connection_count_);
   if (single_run) {
-    segments_.claim(0, worker);
-    fetch.run = worker_runs_[worker] = 0;
+    hold_run(worker, fetch, 0);
   }
   start_more_workers();
   return std::nullopt;

@@ -85,6 +85,33 @@ TEST(SegmentMap, NoTakeOverWithUnknownSize) {
   EXPECT_TRUE(open.complete());
 }
 
+// A file of unknown size learns its total from a later answer, never below what is
+// written.
+TEST(SegmentMap, LearntTotalEndsTheOpenRunAndKeepsItsBytes) {
+  SegmentMap map(SegmentMap::OPEN_END, 10);
+  map.claim(0, 0);
+  map.mark_written(0, 300);
+  EXPECT_FALSE(map.learn_total(299));
+  EXPECT_FALSE(map.size_known());
+  ASSERT_TRUE(map.learn_total(1000));
+  EXPECT_EQ(spans(map), (std::vector<std::pair<int64_t, int64_t>>{{300, 1000}}));
+  EXPECT_EQ(map.bytes_present(), 300);
+  EXPECT_EQ(map.run(0).owner, 0);
+  EXPECT_FALSE(map.complete());
+  map.mark_written(0, 5000);
+  EXPECT_TRUE(map.complete());
+  EXPECT_EQ(map.bytes_present(), 1000);
+  SegmentMap at_the_end(SegmentMap::OPEN_END, 10);
+  at_the_end.mark_written(0, 300);
+  ASSERT_TRUE(at_the_end.learn_total(300));
+  EXPECT_TRUE(at_the_end.complete());
+  SegmentMap empty(SegmentMap::OPEN_END, 10);
+  ASSERT_TRUE(empty.learn_total(0));
+  EXPECT_TRUE(empty.complete());
+  EXPECT_EQ(empty.split(5), 1);
+  EXPECT_FALSE(empty.take_over(1));
+}
+
 TEST(SegmentMap, RestoredRunsKeepWhatWasWrittenAndRestartDropsIt) {
   SegmentMap map(1000, 10, 700, {Segment{100, 100, 300, 5}, Segment{900, 900, 1000, -1}});
   EXPECT_EQ(map.bytes_present(), 700);
@@ -275,6 +302,35 @@ TEST(HttpReply, OnlyTheAskedRangeOrTheWholeFileIsAccepted) {
     EXPECT_EQ(reply.start, c.reply_start) << c.name;
     EXPECT_EQ(reply.end, c.reply_end) << c.name;
     EXPECT_EQ(reply.total, c.total) << c.name;
+  }
+}
+
+// A 416 that puts the end of the file where the request begins is the empty range
+// there, with the file's length; any other 416 is a failed attempt.
+TEST(HttpReply, A416AtTheEndOfTheFileTellsItsLength) {
+  struct Case { const char* content_range; int64_t start; bool accepted; };
+  const Case cases[] = {
+      {"bytes */0", 0, true},        // a file of 0 bytes, its first request
+      {"bytes */1000", 1000, true},  // every byte has come
+      {"bytes */1000", 100, false},  // the range lies inside the file: nonsense
+      {"bytes */1000", 1100, false},
+      {"", 0, false},
+      {"bytes */*", 0, false},
+      {"bytes 0-0/0", 0, false},
+  };
+  for (const Case& c : cases) {
+    const Result<RangeReply> result = judge_http_reply({416, c.content_range, "0", "", ""}, c.start, c.start + 65536);
+    if (!c.accepted) {
+      ASSERT_TRUE(std::holds_alternative<Failure>(result)) << c.content_range << " at " << c.start;
+      EXPECT_EQ(std::get<Failure>(result).kind, FailureKind::RETRY_CONNECTION) << c.content_range;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<RangeReply>(result)) << c.content_range;
+    const RangeReply& reply = std::get<RangeReply>(result);
+    EXPECT_TRUE(reply.partial);
+    EXPECT_EQ(reply.start, c.start);
+    EXPECT_EQ(reply.end, c.start);
+    EXPECT_EQ(reply.total, c.start);
   }
 }
 

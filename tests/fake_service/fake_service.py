@@ -5,7 +5,12 @@ The query of a file address scripts how the server behaves for it:
   rate=N         at most N bytes per second on this connection
   norange=1      ignore Range and always send the whole file with 200
   rangesfor=K    honour Range for the first K requests of this address only
+  rangesafter=K  ignore Range for the first K requests of this address (200 with the whole
+                 file), honour it from then on
   nolength=1     send no Content-Length; the end of the body is the end of the connection
+  nototal=1      206 answers give the total as "*" in Content-Range (a 416 still states it)
+  empty=1        serve the file as 0 bytes long (every ranged request gets 416, bytes */0)
+  chunkedfor=K   send the first K answers of this address in chunks (as chunked=1 below)
   fail=CODExK    the first K requests of this address get CODE (e.g. 503x2)
   drop=BYTESxK   the first K answers close the connection after BYTES bytes of body
   stall=MSxK@AT  the first K answers stop for MS milliseconds after AT bytes of body
@@ -249,7 +254,7 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if not os.path.isfile(full):
             return self.send_plain(404, b"no such file")
         with open(full, "rb") as f:
-            size = os.fstat(f.fileno()).st_size
+            size = 0 if query.get("empty") else os.fstat(f.fileno()).st_size
             data = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) if size else b""
             served, size = (Repeated(data, size), int(query["claimsize"])) if "claimsize" in query else (data, size)
             try:
@@ -268,7 +273,8 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         header = self.headers.get("Range", "")
         honour = not query.get("norange") and count <= int(query.get("rangesfor", 1 << 30))
         honour = honour and not ("norangeevery" in query and count % int(query["norangeevery"]) == 0)
-        if header and not honour and ("rangesfor" in query or "norangeevery" in query):
+        honour = honour and count > int(query.get("rangesafter", 0))
+        if header and not honour and ("rangesfor" in query or "norangeevery" in query or "rangesafter" in query):
             note_fault("range ignored")
         if_range = self.headers.get("If-Range")
         if if_range and query.get("ifrange") != "ignore":
@@ -278,6 +284,8 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
             first = int(start) if start else 0
             last = min(int(end), size - 1) if end else size - 1
             if first >= size or first > last:
+                if query.get("empty") or query.get("nototal"):
+                    note_fault("size told by a 416")
                 self.send_response(416)
                 self.send_header("Content-Range", "bytes */%d" % size)
                 self.send_header("Content-Length", "0")
@@ -291,11 +299,13 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if honour:
             self.send_header("Accept-Ranges", "bytes")
         if ranged:
-            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, size))
+            if query.get("nototal"):
+                note_fault("no total")
+            self.send_header("Content-Range", "bytes %d-%d/%s" % (first, last, "*" if query.get("nototal") else size))
         if query.get("nolength") or self.headers.get("Connection", "").lower() == "close":
             self.send_header("Connection", "close")
             self.close_connection = True
-        self.chunked = bool(query.get("chunked"))
+        self.chunked = bool(query.get("chunked")) or count <= int(query.get("chunkedfor", 0))
         if self.chunked:
             self.send_header("Transfer-Encoding", "chunked")
         elif not query.get("nolength"):
