@@ -164,23 +164,28 @@ class SocketHttpConnection : public Connection {
     if (!settings_.referer.empty()) request += "Referer: " + settings_.referer + "\r\n";
     request += "\r\n";
     if (!socket_.send_all(request)) return retry(FailureReason::REQUEST_FAILED);
+    // A head trickled in a byte at a time, each within the receive time-out, must not
+    // hold the worker: the whole head comes within one time-out.
+    socket_.watch_floor(SocketStream::Clock::duration::zero());
+    socket_.set_deadline(SocketStream::Clock::now() + std::chrono::milliseconds(settings_.receive_timeout_ms));
     std::optional<Failure> failure = read_head(head);
+    socket_.set_deadline(SocketStream::NO_DEADLINE);
+    socket_.watch_floor(socket_.floor_window());
     kept_open_ = !failure;
     return failure;
   }
 
   std::optional<Failure> read_head(ReplyHead& head) {
     std::string line;
-    if (!socket_.read_line(line, MAX_HEADER_BYTES))
-      return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (!socket_.read_line(line, MAX_HEADER_BYTES)) return receive_failure();
     // "HTTP/1.1 206 Partial Content"
     const std::size_t space = line.find(' ');
     if (line.rfind("HTTP/", 0) != 0 || space == std::string::npos) return retry(FailureReason::REQUEST_FAILED);
     head.headers.status = static_cast<int>(to_int64(line.substr(space + 1, 3)));
     std::size_t total = line.size();
     for (;;) {
-      if (!socket_.read_line(line, MAX_HEADER_BYTES) || (total += line.size()) > MAX_HEADER_BYTES)
-        return retry(FailureReason::CONNECTION_DROPPED);
+      if (!socket_.read_line(line, MAX_HEADER_BYTES)) return receive_failure();
+      if ((total += line.size()) > MAX_HEADER_BYTES) return retry(FailureReason::CONNECTION_DROPPED);
       if (line.empty()) return std::nullopt;
       const std::size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
@@ -201,7 +206,7 @@ class SocketHttpConnection : public Connection {
     if (body_left_ == 0) return std::size_t{0};
     const std::size_t asked = body_left_ > 0 ? static_cast<std::size_t>(std::min<int64_t>(body_left_, size)) : size;
     const int got = socket_.read_some(buffer, asked);
-    if (got < 0) return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (got < 0) return receive_failure();
     if (body_left_ > 0) body_left_ -= got;
     return static_cast<std::size_t>(got);
   }
@@ -228,9 +233,14 @@ class SocketHttpConnection : public Connection {
       chunk_left_ = chunk;
     }
     const int got = socket_.read_some(buffer, static_cast<std::size_t>(std::min<int64_t>(chunk_left_, size)));
-    if (got <= 0) return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (got <= 0) return receive_failure();
     chunk_left_ -= got;
     return static_cast<std::size_t>(got);
+  }
+
+  // A receive failed: silent past the time-out or below the pace bounds, or dropped.
+  Failure receive_failure() const {
+    return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
   }
 
   Url url_;

@@ -463,6 +463,46 @@ TEST(EngineStop, AWorkerThatDoesNotEndInTimeIsCutOff) {
   EXPECT_LE(received, 30000);
 }
 
+// Servers that dawdle, each step within the receive time-out: a head or a body trickled
+// a byte at a time. The first
+// attempt is left within the pace bounds and the next one gets the file; before, each
+// held its worker for as long as the server went on.
+struct DawdleCase {
+  const char* name;
+  std::string url;
+  bool https = false;
+  bool body_began = false;  // the first attempt had its reply: its worker connects again
+};
+
+void PrintTo(const DawdleCase& c, std::ostream* out) { *out << c.url; }
+
+class Dawdling : public ::testing::TestWithParam<DawdleCase> {};
+
+TEST_P(Dawdling, AttemptIsLeftAndRetried) {
+  const DawdleCase& c = GetParam();
+  if (c.https && !EngineEnvironment::certificate_trusted)
+    GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  Download download;
+  ASSERT_TRUE(download_start(download, test_params(once(c.url), local, 1)));
+  const int handle = download_task_handle(download);
+  // Far beyond the bounds (9 s at the most with these time-outs), far below the server's
+  // dawdling (two minutes).
+  ASSERT_TRUE(recorder.wait_ended(handle, 60000)) << "the worker is still held";
+  const ByteBuffer source = source_file("one.mp4");
+  EXPECT_TRUE(read_file(local) == source);
+  const std::vector<RecordedEvent> events = recorder.events_of(handle);
+  check_event_contract(events, {true, static_cast<int64_t>(source.size()), 1});
+  if (c.body_began) { EXPECT_GT(count_code(events, ENGINE_EVENT_SEGMENT_BEGUN), 1); }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Dawdling,
+    ::testing::Values(DawdleCase{"trickled_head", http_url("one.mp4", "tricklehead=1000x1")},
+                      DawdleCase{"trickled_body", http_url("one.mp4", "tricklebody=500x1@30000"), false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
   Recorder recorder;
   const std::string local = fresh_folder() + "v.tmp";

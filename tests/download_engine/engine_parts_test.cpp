@@ -3,6 +3,7 @@
 
 #include "platform/download_engine/http_reply.h"
 #include "platform/download_engine/local_file.h"
+#include "platform/download_engine/pace_bounds.h"
 #include "platform/download_engine/protocol.h"
 #include "platform/download_engine/read_pacer.h"
 #include "platform/download_engine/resume_state.h"
@@ -198,6 +199,31 @@ TEST(Validators, ADifferenceInEitherNamesAnotherVersion) {
   EXPECT_EQ((Validators{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "\"a\"");
   EXPECT_EQ((Validators{"W/\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "Mon, 21 Dec 2026 08:00:00 GMT");
   EXPECT_EQ(Validators{}.if_range(), "");
+}
+
+// A body stalls when a window passes without BODY_FLOOR_BYTES more; a receive that got
+// all it asked for (data was waiting for the reader) never counts against it.
+TEST(BodyFloor, ATrickleStallsAndAHeldBackReaderDoesNot) {
+  using namespace std::chrono_literals;
+  struct Case { const char* name; std::size_t asked, got; std::chrono::milliseconds every; int receives; bool stalls; };
+  const Case cases[] = {
+      {"a byte a second", 4096, 1, 1000ms, 7, true},
+      {"a byte a second, not a window yet", 4096, 1, 1000ms, 5, false},
+      {"a kilobyte a second", 4096, 1024, 1000ms, 30, false},
+      {"full receives, far apart", 4096, 4096, 5000ms, 10, false},
+      {"full small receives", 16, 16, 1000ms, 30, false},
+  };
+  for (const Case& c : cases) {
+    BodyFloor floor;
+    BodyFloor::Clock::time_point now{};
+    floor.start(6s, now);
+    bool stalled = false;
+    for (int i = 0; i < c.receives && !stalled; ++i) stalled = floor.stalled(c.asked, c.got, now += c.every);
+    EXPECT_EQ(stalled, c.stalls) << c.name;
+  }
+  BodyFloor unwatched;
+  unwatched.start(BodyFloor::Clock::duration::zero(), {});
+  EXPECT_FALSE(unwatched.stalled(4096, 1, BodyFloor::Clock::time_point{} + 1h));
 }
 
 // A slow connection is read after a wait, so that each read carries about an interval's
