@@ -463,8 +463,8 @@ TEST(EngineStop, AWorkerThatDoesNotEndInTimeIsCutOff) {
   EXPECT_LE(received, 30000);
 }
 
-// Servers that dawdle, each step within the receive time-out: a head or a body trickled
-// a byte at a time. The first
+// Servers that dawdle, each step within the receive time-out: a TLS port that never
+// answers (reached by a redirect), a head or a body trickled a byte at a time. The first
 // attempt is left within the pace bounds and the next one gets the file; before, each
 // held its worker for as long as the server went on.
 struct DawdleCase {
@@ -499,8 +499,11 @@ TEST_P(Dawdling, AttemptIsLeftAndRetried) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, Dawdling,
-    ::testing::Values(DawdleCase{"trickled_head", http_url("one.mp4", "tricklehead=1000x1")},
-                      DawdleCase{"trickled_body", http_url("one.mp4", "tricklebody=500x1@30000"), false, true}),
+    ::testing::Values(DawdleCase{"silent_tls_after_a_redirect", http_url("one.mp4", "silenttls=1")},
+                      DawdleCase{"trickled_head", http_url("one.mp4", "tricklehead=1000x1")},
+                      DawdleCase{"trickled_head_https", https_url("one.mp4", "tricklehead=1000x1"), true},
+                      DawdleCase{"trickled_body", http_url("one.mp4", "tricklebody=500x1@30000"), false, true},
+                      DawdleCase{"trickled_body_https", https_url("one.mp4", "tricklebody=500x1@30000"), true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
