@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
+#include <vector>
 
 #include "platform/download_engine/connections.h"
 #include "platform/download_engine/http_reply.h"
@@ -18,6 +20,10 @@
 namespace {
 constexpr int MAX_REDIRECTS = 5;
 constexpr std::size_t MAX_HEADER_BYTES = 64 * 1024;
+// The largest chunk held until its framing is confirmed, far above what servers send
+// (a few KiB to a few hundred); a larger claim is taken as broken framing, so that a
+// server cannot make each worker hold what it likes.
+constexpr uint64_t MAX_HELD_CHUNK = 8 * 1024 * 1024;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -153,8 +159,9 @@ class SocketHttpConnection : public Connection {
         has_line_break(settings_.referer) || has_line_break(version.if_range()))
       return stop_task(FailureReason::NOT_FOUND);
     kept_open_ = false;
-    chunked_ = chunk_seen_ = chunks_ended_ = false;
-    chunk_left_ = 0;
+    chunked_ = chunks_ended_ = false;
+    held_.clear();
+    held_taken_ = 0;
     if (!kept && !socket_.connect(target.host, target.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
       return retry(FailureReason::CONNECT_FAILED);
     const std::string host = target.port == 80 ? target.host : target.host + ":" + std::to_string(target.port);
@@ -211,31 +218,51 @@ class SocketHttpConnection : public Connection {
     return static_cast<std::size_t>(got);
   }
 
-  // Chunks: a hexadecimal size line, the bytes, CR LF; a size of 0 ends the body.
+  // Chunks: a hexadecimal size line, the bytes, CR LF; a size of 0 ends the body. A
+  // chunk is handed out only once the CR LF after it has come: a size line that claims
+  // more than the chunk holds would otherwise make the next chunk's framing file data.
   Result<std::size_t> read_chunked(unsigned char* buffer, std::size_t size) {
-    if (chunks_ended_) return std::size_t{0};
-    if (chunk_left_ == 0) {
-      std::string line;
-      if (chunk_seen_ && (!socket_.read_line(line) || !line.empty())) return retry(FailureReason::CONNECTION_DROPPED);
-      if (!socket_.read_line(line)) return retry(FailureReason::CONNECTION_DROPPED);
-      int64_t chunk = 0;
-      const std::string digits = trimmed(line.substr(0, line.find(';')));
-      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), chunk, 16);
-      if (error != std::errc() || end != digits.data() + digits.size() || chunk < 0)
-        return retry(FailureReason::CONNECTION_DROPPED);
-      chunk_seen_ = true;
-      if (chunk == 0) {  // then trailer lines up to an empty one
-        while (socket_.read_line(line) && !line.empty()) {
-        }
-        chunks_ended_ = line.empty();
-        return std::size_t{0};
-      }
-      chunk_left_ = chunk;
+    if (held_taken_ == held_.size()) {
+      if (chunks_ended_) return std::size_t{0};
+      if (auto failure = hold_next_chunk()) return *failure;
     }
-    const int got = socket_.read_some(buffer, static_cast<std::size_t>(std::min<int64_t>(chunk_left_, size)));
-    if (got <= 0) return receive_failure();
-    chunk_left_ -= got;
-    return static_cast<std::size_t>(got);
+    const std::size_t taken = std::min(size, held_.size() - held_taken_);
+    std::memcpy(buffer, held_.data() + held_taken_, taken);
+    held_taken_ += taken;
+    return taken;
+  }
+
+  // Receives the next chunk whole into held_ (empty after the last one, or when it failed).
+  std::optional<Failure> hold_next_chunk() {
+    held_.clear();
+    held_taken_ = 0;
+    std::optional<Failure> failure = receive_chunk();
+    if (failure) held_.clear();
+    return failure;
+  }
+
+  std::optional<Failure> receive_chunk() {
+    std::string line;
+    if (!socket_.read_line(line)) return receive_failure();
+    uint64_t chunk = 0;
+    const std::string digits = trimmed(line.substr(0, line.find(';')));
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), chunk, 16);
+    if (error != std::errc() || end != digits.data() + digits.size() || chunk > MAX_HELD_CHUNK)
+      return retry(FailureReason::CONNECTION_DROPPED);
+    if (chunk == 0) {  // then trailer lines up to an empty one
+      while (socket_.read_line(line) && !line.empty()) {
+      }
+      chunks_ended_ = line.empty();
+      return std::nullopt;
+    }
+    held_.resize(static_cast<std::size_t>(chunk));
+    for (std::size_t got = 0; got < held_.size();) {
+      const int now = socket_.read_some(held_.data() + got, held_.size() - got);
+      if (now <= 0) return receive_failure();
+      got += static_cast<std::size_t>(now);
+    }
+    if (!socket_.read_line(line) || !line.empty()) return receive_failure();
+    return std::nullopt;
   }
 
   // A receive failed: silent past the time-out or below the pace bounds, or dropped.
@@ -249,9 +276,9 @@ class SocketHttpConnection : public Connection {
   std::unique_ptr<Connection> delegate_;  // the HTTPS connection a redirect led to
   int64_t body_left_ = -1;                // -1: until the server closes
   bool chunked_ = false;
-  bool chunk_seen_ = false;
   bool chunks_ended_ = false;
-  int64_t chunk_left_ = 0;
+  std::vector<unsigned char> held_;  // the chunk being handed out, its framing confirmed
+  std::size_t held_taken_ = 0;       // how much of it was handed out
   bool kept_open_ = false;      // the socket is connected and its last reply's head was read
   bool server_closes_ = false;  // the last reply said "Connection: close"
   bool redirected_ = false;
