@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Engine, Faults, ::testing::ValuesIn(fault_cases()),
 
 // Starts a task, stops it once at least bytes are present, resumes it from its state
 // and waits for the resumed task's end: the resumed task's handle, NO_TASK_HANDLE after
-// a failure.
-int pause_once_and_resume(Recorder& recorder, Download& download, const TaskParam& params, int32_t bytes) {
+// a failure. kept, when given, gets the bytes present at the stop.
+int pause_once_and_resume(Recorder& recorder, Download& download, const TaskParam& params, int32_t bytes,
+                          int32_t* kept = nullptr) {
   if (!download_start(download, params)) return ADD_FAILURE() << "not started", NO_TASK_HANDLE;
   const int first = download_task_handle(download);
   for (int waited = 0; download_bytes_present(download) < bytes && waited < 10000; waited += 10)
@@ -161,6 +162,7 @@ int pause_once_and_resume(Recorder& recorder, Download& download, const TaskPara
   if (!download_stop_keep_state(download, state, 2) || !recorder.wait_ended(first))
     return ADD_FAILURE() << "not stopped", NO_TASK_HANDLE;
   EXPECT_GE(recorder.events_of(first).back().value, bytes) << "bytes kept at the stop";
+  if (kept) *kept = recorder.events_of(first).back().value;
   if (!download_resume(download, params, state)) return ADD_FAILURE() << "not resumed", NO_TASK_HANDLE;
   const int second = download_task_handle(download);
   if (!recorder.wait_ended(second)) return ADD_FAILURE() << "the resumed task did not end", NO_TASK_HANDLE;
@@ -290,6 +292,9 @@ TEST(EngineResume, ServerChangedWhilePausedIsFetchedAgainWhole) {
   const Case cases[] = {
       {"rate=300000&rangesfor=1", 1, false},
       {"rate=300000&change=2", 100000, true},  // the first two requests get the first version
+      // An ETag too long for the state, and no date: the resume cannot ask for the
+      // version, and the reply of the new one must not be taken for it.
+      {"rate=300000&change=2&validators=long", 100000, true},
   };
   for (const Case& c : cases) {
     Recorder recorder;
@@ -301,6 +306,24 @@ TEST(EngineResume, ServerChangedWhilePausedIsFetchedAgainWhole) {
     const ByteBuffer source = source_file("one.mp4");
     check_event_contract(recorder.events_of(second), {true, static_cast<int64_t>(source.size()), 1, 0});
     EXPECT_TRUE(read_file(local) == (c.changes ? changed_version(source) : source)) << c.query;
+  }
+}
+
+// An unchanged file goes on from the bytes kept: the reply confirms a version kept as a
+// digest; a server that sends no validators at all leaves nothing to confirm (every
+// resume there would otherwise fetch the whole file again).
+TEST(EngineResume, UnchangedFileGoesOnFromTheBytesKept) {
+  for (const char* query : {"rate=300000&validators=long", "rate=300000&validators=none"}) {
+    Recorder recorder;
+    const std::string local = fresh_folder() + "v.mp4.tmp";
+    const TaskParam params = test_params(once(http_url("one.mp4", query)), local, 1);
+    Download download;
+    int32_t kept = 0;
+    const int second = pause_once_and_resume(recorder, download, params, 100000, &kept);
+    ASSERT_NE(second, NO_TASK_HANDLE) << query;
+    const ByteBuffer source = source_file("one.mp4");
+    check_event_contract(recorder.events_of(second), {true, static_cast<int64_t>(source.size()), 1, kept});
+    EXPECT_TRUE(read_file(local) == source) << query;
   }
 }
 
