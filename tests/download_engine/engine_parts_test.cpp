@@ -257,6 +257,23 @@ TEST(Validators, ADifferenceInEitherNamesAnotherVersion) {
   EXPECT_NE(validator_digest("\"a\""), validator_digest("\"b\""));
 }
 
+// The request's header lines: If-Range goes out whenever the version is kept exactly.
+TEST(HttpReply, RangeHeadersAskForTheKeptVersion) {
+  const std::string date = "Mon, 21 Dec 2026 08:00:00 GMT";
+  struct Case { const char* name; int64_t start, end; Validators version; std::string lines; };
+  const Case cases[] = {
+      {"no version", 100, 200, {}, "Range: bytes=100-199\r\n"},
+      {"to the end", 100, -1, {}, "Range: bytes=100-\r\n"},
+      {"strong ETag", 0, 10, {"\"a\"", date}, "Range: bytes=0-9\r\nIf-Range: \"a\"\r\n"},
+      {"weak ETag: the date", 0, 10, {"W/\"a\"", date}, "Range: bytes=0-9\r\nIf-Range: " + date + "\r\n"},
+      {"date alone", 0, 10, {"", date}, "Range: bytes=0-9\r\nIf-Range: " + date + "\r\n"},
+      {"ETag as a digest: the date", 0, 10, {validator_digest("\"a\""), date, true}, "Range: bytes=0-9\r\nIf-Range: " + date + "\r\n"},
+      {"digests only", 0, 10, {validator_digest("\"a\""), validator_digest(date), true, true}, "Range: bytes=0-9\r\n"},
+      {"weak ETag alone", 0, 10, {"W/\"a\"", ""}, "Range: bytes=0-9\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(range_headers(c.start, c.end, c.version), c.lines) << c.name;
+}
+
 // A body stalls when a window passes without BODY_FLOOR_BYTES more; a receive that got
 // all it asked for (data was waiting for the reader) never counts against it.
 TEST(BodyFloor, ATrickleStallsAndAHeldBackReaderDoesNot) {
