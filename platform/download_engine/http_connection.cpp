@@ -59,13 +59,19 @@ class CallThread {
     SetEvent(thread->go_.get());
   }
 
-  // Runs call on the thread; false when it has not returned within ms. The thread is then
-  // left behind: it takes no more calls and ends once the call has returned.
-  bool run(Call call, DWORD ms) {
+  // Runs call on the thread; false when it has not returned in time: within ms, or, with
+  // then_ms, within ms until the call has connected to the server (connected()) and
+  // within then_ms from there. The thread is then left behind: it takes no more calls
+  // and ends once the call has returned.
+  bool run(Call call, DWORD ms, DWORD then_ms = 0) {
     call_ = std::move(call);
+    ResetEvent(connected_.get());
     state_ = QUEUED;
     SetEvent(go_.get());
-    if (WaitForSingleObject(done_.get(), ms) == WAIT_OBJECT_0) return true;
+    const HANDLE waits[] = {done_.get(), connected_.get()};
+    DWORD waited = WaitForMultipleObjects(then_ms > 0 ? 2 : 1, waits, FALSE, ms);
+    if (waited == WAIT_OBJECT_0 + 1) waited = WaitForSingleObject(done_.get(), then_ms);
+    if (waited == WAIT_OBJECT_0) return true;
     if (state_.exchange(LEFT) == IDLE) {  // it returned just now
       state_ = IDLE;
       WaitForSingleObject(done_.get(), INFINITE);
@@ -73,6 +79,12 @@ class CallThread {
     }
     left_ = true;
     return false;
+  }
+
+  // Told by WinINet, on this thread, that the call's connection is made.
+  static void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
+    if (status == INTERNET_STATUS_CONNECTED_TO_SERVER && context)
+      SetEvent(reinterpret_cast<CallThread*>(context)->connected_.get());
   }
 
   // What the last call gave.
@@ -83,7 +95,9 @@ class CallThread {
 
  private:
   enum State { IDLE, QUEUED, RUNNING, LEFT };
-  static constexpr std::size_t MAX_IDLE = 64;
+  // A task's most connections (MAX_CONNECTIONS): each idle thread keeps a read buffer of
+  // up to a worker's read size.
+  static constexpr std::size_t MAX_IDLE = 16;
 
   struct Pool {
     std::mutex mutex;
@@ -109,6 +123,7 @@ class CallThread {
 
   ScopedHandle go_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
   ScopedHandle done_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  ScopedHandle connected_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   Call call_;
   std::atomic<int> state_{IDLE};
   bool left_ = false;  // the worker's side only
@@ -161,6 +176,8 @@ class HttpConnection : public Connection {
     DWORD receive_ms = static_cast<DWORD>(settings_.receive_timeout_ms);
     inet_->InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect_ms, sizeof(connect_ms));
     inet_->InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive_ms, sizeof(receive_ms));
+    // Tells the call thread when the connection is made, where the TLS handshake's bound begins.
+    inet_->InternetSetStatusCallbackW(session_.get(), CallThread::on_status);
     server_.reset(inet_->InternetConnectW(session_.get(), to_wide(url_.host).c_str(), static_cast<INTERNET_PORT>(url_.port),
                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!server_) return retry(FailureReason::CONNECT_FAILED);
@@ -171,7 +188,8 @@ class HttpConnection : public Connection {
     const std::wstring referer = to_wide(settings_.referer);
     const DWORD flags = REQUEST_FLAGS | (url_.scheme == "https" ? INTERNET_FLAG_SECURE : 0);
     request_.reset(inet_->HttpOpenRequestW(server_.get(), L"GET", to_wide(url_.path).c_str(), nullptr,
-                                    referer.empty() ? nullptr : referer.c_str(), nullptr, flags, 0));
+                                    referer.empty() ? nullptr : referer.c_str(), nullptr, flags,
+                                    reinterpret_cast<DWORD_PTR>(calls_.get())));
     if (!request_) return retry(FailureReason::REQUEST_FAILED);
     // Wine's WinINet takes the receive time-out on the request, not on the session.
     DWORD receive_ms = static_cast<DWORD>(settings_.receive_timeout_ms);
@@ -181,13 +199,15 @@ class HttpConnection : public Connection {
     // dropped when the task stops.
     const std::wstring header = to_wide(range_headers(start, end, version) + "Connection: close\r\n");
     inet_->HttpAddRequestHeadersW(request_.get(), header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
-    // The connect, the TLS handshake and the whole head (pace_bounds.h).
-    const DWORD deadline_ms = static_cast<DWORD>(settings_.connect_timeout_ms + 2 * settings_.receive_timeout_ms);
+    // The connect within its time-out, then the TLS handshake and the whole head
+    // (pace_bounds.h).
     const auto send = [inet = inet_, request = request_.get()](CallThread& thread) {
       thread.ok = send_request(inet, request);
       thread.error = thread.ok ? 0 : GetLastError();
     };
-    if (!calls_->run(send, deadline_ms)) return retry(FailureReason::TIMED_OUT);
+    if (!calls_->run(send, static_cast<DWORD>(settings_.connect_timeout_ms),
+                     static_cast<DWORD>(2 * settings_.receive_timeout_ms)))
+      return retry(FailureReason::TIMED_OUT);
     if (!calls_->ok) {
       if (is_certificate_error(calls_->error)) return stop_task(FailureReason::CONNECT_FAILED);
       return retry(is_timeout(calls_->error) ? FailureReason::TIMED_OUT : FailureReason::CONNECT_FAILED);

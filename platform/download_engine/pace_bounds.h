@@ -3,8 +3,8 @@
 // The receive time-out bounds silence only, so a server that sends a byte now and then,
 // each within the time-out, would otherwise hold a worker for hours.
 //
-// - A reply head must be whole within the receive time-out of its request (HTTPS: the
-//   connect time-out, then twice the receive time-out for the TLS handshake and the head).
+// - A reply head must be whole within the receive time-out of its request (HTTPS: twice
+//   the receive time-out from the connection's making, for the TLS handshake and the head).
 // - Every BODY_FLOOR_BYTES of a body must come within BODY_FLOOR_TIMEOUTS receive
 //   time-outs (4 KiB in 30 s at the defaults, about 140 bytes a second: far below any
 //   link worth downloading over, far above a trickle of a few bytes a second). It is
