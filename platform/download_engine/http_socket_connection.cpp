@@ -162,6 +162,7 @@ class SocketHttpConnection : public Connection {
     chunked_ = chunks_ended_ = false;
     held_.clear();
     held_taken_ = 0;
+    next_chunk_.reset();
     if (!kept && !socket_.connect(target.host, target.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
       return retry(FailureReason::CONNECT_FAILED);
     const std::string host = target.port == 80 ? target.host : target.host + ":" + std::to_string(target.port);
@@ -219,8 +220,10 @@ class SocketHttpConnection : public Connection {
   }
 
   // Chunks: a hexadecimal size line, the bytes, CR LF; a size of 0 ends the body. A
-  // chunk is handed out only once the CR LF after it has come: a size line that claims
-  // more than the chunk holds would otherwise make the next chunk's framing file data.
+  // chunk is handed out only once its framing is confirmed: the CR LF after it, and the
+  // next chunk's size line after that. A size line that claims more than its chunk holds
+  // would otherwise make the next chunk's framing file data; a CR LF alone can follow
+  // such a claim by chance (one that ends just before the next size line's own CR LF).
   Result<std::size_t> read_chunked(unsigned char* buffer, std::size_t size) {
     if (held_taken_ == held_.size()) {
       if (chunks_ended_) return std::size_t{0};
@@ -242,6 +245,29 @@ class SocketHttpConnection : public Connection {
   }
 
   std::optional<Failure> receive_chunk() {
+    if (!next_chunk_) {
+      if (auto failure = read_chunk_size()) return failure;
+    }
+    std::string line;
+    if (*next_chunk_ == 0) {  // then trailer lines up to an empty one
+      while (socket_.read_line(line) && !line.empty()) {
+      }
+      chunks_ended_ = line.empty();
+      return std::nullopt;
+    }
+    held_.resize(static_cast<std::size_t>(*next_chunk_));
+    for (std::size_t got = 0; got < held_.size();) {
+      const int now = socket_.read_some(held_.data() + got, held_.size() - got);
+      if (now <= 0) return receive_failure();
+      got += static_cast<std::size_t>(now);
+    }
+    if (!socket_.read_line(line) || !line.empty()) return receive_failure();
+    return read_chunk_size();
+  }
+
+  // The next size line, into next_chunk_.
+  std::optional<Failure> read_chunk_size() {
+    next_chunk_.reset();
     std::string line;
     if (!socket_.read_line(line)) return receive_failure();
     uint64_t chunk = 0;
@@ -249,19 +275,7 @@ class SocketHttpConnection : public Connection {
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), chunk, 16);
     if (error != std::errc() || end != digits.data() + digits.size() || chunk > MAX_HELD_CHUNK)
       return retry(FailureReason::CONNECTION_DROPPED);
-    if (chunk == 0) {  // then trailer lines up to an empty one
-      while (socket_.read_line(line) && !line.empty()) {
-      }
-      chunks_ended_ = line.empty();
-      return std::nullopt;
-    }
-    held_.resize(static_cast<std::size_t>(chunk));
-    for (std::size_t got = 0; got < held_.size();) {
-      const int now = socket_.read_some(held_.data() + got, held_.size() - got);
-      if (now <= 0) return receive_failure();
-      got += static_cast<std::size_t>(now);
-    }
-    if (!socket_.read_line(line) || !line.empty()) return receive_failure();
+    next_chunk_ = chunk;
     return std::nullopt;
   }
 
@@ -279,6 +293,7 @@ class SocketHttpConnection : public Connection {
   bool chunks_ended_ = false;
   std::vector<unsigned char> held_;  // the chunk being handed out, its framing confirmed
   std::size_t held_taken_ = 0;       // how much of it was handed out
+  std::optional<uint64_t> next_chunk_;  // the size line read after the held chunk
   bool kept_open_ = false;      // the socket is connected and its last reply's head was read
   bool server_closes_ = false;  // the last reply said "Connection: close"
   bool redirected_ = false;

@@ -118,8 +118,11 @@ std::vector<FaultCase> fault_cases() {
       {"changed_after_the_first_request", http_url("four.mp4", "change=1"), "four.mp4", 5, true},
       {"changed_and_if_range_ignored", http_url("four.mp4", "change=1&ifrange=ignore"), "four.mp4", 5, true},
       {"changed_after_a_drop", http_url("one.mp4", "change=2&drop=300000x2"), "one.mp4", 1, true},
-      // The first request is one chunk; the second's first chunk claims more than it holds.
+      // The first request is one chunk; the second's first chunk claims more than it holds:
+      // 16 bytes, or 7, which reach just past the next chunk's size "40000", so that a CR LF
+      // follows the claim all the same.
       {"chunk_claims_more_than_it_holds", http_url("one.mp4", "chunked=1&shortclaim=16x2"), "one.mp4", 1},
+      {"chunk_claim_that_ends_before_a_cr_lf", http_url("one.mp4", "chunked=1&shortclaim=7x2"), "one.mp4", 1},
       {"ftp_dropped_data_channel", ftp_fault_url("drop=300000x1", "one.mp4"), "one.mp4", 1},
       {"ftp_dropped_data_channels_of_four", ftp_fault_url("drop=300000x3", "four.mp4"), "four.mp4", 4},
       {"ftp_stalled_data_channel", ftp_fault_url("stall=5000x1@100000", "one.mp4"), "one.mp4", 1, false, 700},
