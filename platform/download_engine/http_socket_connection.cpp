@@ -121,7 +121,7 @@ class SocketHttpConnection : public Connection {
     return chunked_ ? read_chunked(buffer, size) : read_plain(buffer, size);
   }
 
-  bool read_waits_for_all() const override { return delegate_ && delegate_->read_waits_for_all(); }
+  bool read_waits_for_all() const override { return delegate_ ? delegate_->read_waits_for_all() : chunked_; }
 
   // A connection whose body was read to its end, to the address it was made for, serves
   // the worker's next request: a new connection costs about a dozen wineserver round
@@ -224,15 +224,23 @@ class SocketHttpConnection : public Connection {
   // next chunk's size line after that. A size line that claims more than its chunk holds
   // would otherwise make the next chunk's framing file data; a CR LF alone can follow
   // such a claim by chance (one that ends just before the next size line's own CR LF).
+  // A read fills all it asked for, across chunks, unless the body ends: given one chunk
+  // a read, the worker's pacing took a body of many chunks for a slow one (a 64 MiB body
+  // of 256 KiB chunks took minutes).
   Result<std::size_t> read_chunked(unsigned char* buffer, std::size_t size) {
-    if (held_taken_ == held_.size()) {
-      if (chunks_ended_) return std::size_t{0};
-      if (auto failure = hold_next_chunk()) return *failure;
+    std::size_t given = 0;
+    while (given < size) {
+      if (held_taken_ == held_.size()) {
+        if (chunks_ended_) break;
+        if (auto failure = hold_next_chunk()) return *failure;
+        if (held_.empty()) break;  // the last chunk
+      }
+      const std::size_t taken = std::min(size - given, held_.size() - held_taken_);
+      std::memcpy(buffer + given, held_.data() + held_taken_, taken);
+      held_taken_ += taken;
+      given += taken;
     }
-    const std::size_t taken = std::min(size, held_.size() - held_taken_);
-    std::memcpy(buffer, held_.data() + held_taken_, taken);
-    held_taken_ += taken;
-    return taken;
+    return given;
   }
 
   // Receives the next chunk whole into held_ (empty after the last one, or when it failed).
