@@ -12,7 +12,8 @@ const WinInetApi* wininet_api() {
 #define FIND(name) find_function(module, #name, functions.name)
     const bool found = FIND(InternetOpenW) && FIND(InternetConnectW) && FIND(InternetCrackUrlW) &&
                        FIND(InternetSetOptionW) && FIND(InternetQueryDataAvailable) && FIND(InternetReadFile) &&
-                       FIND(InternetCloseHandle) && FIND(HttpOpenRequestW) && FIND(HttpAddRequestHeadersW) &&
+                       FIND(InternetCloseHandle) && FIND(InternetSetStatusCallbackW) && FIND(HttpOpenRequestW) &&
+                       FIND(HttpAddRequestHeadersW) &&
                        FIND(HttpSendRequestW) && FIND(HttpQueryInfoW);
 #undef FIND
     if (!found) return std::nullopt;

@@ -11,6 +11,7 @@ struct WinInetApi {
   decltype(&::InternetQueryDataAvailable) InternetQueryDataAvailable;
   decltype(&::InternetReadFile) InternetReadFile;
   decltype(&::InternetCloseHandle) InternetCloseHandle;
+  decltype(&::InternetSetStatusCallbackW) InternetSetStatusCallbackW;
   decltype(&::HttpOpenRequestW) HttpOpenRequestW;
   decltype(&::HttpAddRequestHeadersW) HttpAddRequestHeadersW;
   decltype(&::HttpSendRequestW) HttpSendRequestW;

@@ -67,7 +67,10 @@ class FtpConnection : public Connection {
     range.start = range.partial ? start : 0;
     range.end = range.total;
     const Reply retrieve = command("RETR " + path_);
-    if (retrieve.code == 150 || retrieve.code == 125) return range;
+    if (retrieve.code == 150 || retrieve.code == 125) {
+      data_.watch_floor(data_.floor_window());
+      return range;
+    }
     if (retrieve.code == 0 || retrieve.code / 100 == 4) return retry(FailureReason::SERVER_ERROR);
     return stop_task(FailureReason::NOT_FOUND);
   }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
+#include <vector>
 
 #include "platform/download_engine/connections.h"
 #include "platform/download_engine/http_reply.h"
@@ -18,6 +20,10 @@
 namespace {
 constexpr int MAX_REDIRECTS = 5;
 constexpr std::size_t MAX_HEADER_BYTES = 64 * 1024;
+// The largest chunk held until its framing is confirmed, far above what servers send
+// (a few KiB to a few hundred); a larger claim is taken as broken framing, so that a
+// server cannot make each worker hold what it likes.
+constexpr uint64_t MAX_HELD_CHUNK = 8 * 1024 * 1024;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -115,7 +121,7 @@ class SocketHttpConnection : public Connection {
     return chunked_ ? read_chunked(buffer, size) : read_plain(buffer, size);
   }
 
-  bool read_waits_for_all() const override { return delegate_ && delegate_->read_waits_for_all(); }
+  bool read_waits_for_all() const override { return delegate_ ? delegate_->read_waits_for_all() : chunked_; }
 
   // A connection whose body was read to its end, to the address it was made for, serves
   // the worker's next request: a new connection costs about a dozen wineserver round
@@ -153,8 +159,10 @@ class SocketHttpConnection : public Connection {
         has_line_break(settings_.referer) || has_line_break(version.if_range()))
       return stop_task(FailureReason::NOT_FOUND);
     kept_open_ = false;
-    chunked_ = chunk_seen_ = chunks_ended_ = false;
-    chunk_left_ = 0;
+    chunked_ = chunks_ended_ = false;
+    held_.clear();
+    held_taken_ = 0;
+    next_chunk_.reset();
     if (!kept && !socket_.connect(target.host, target.port, settings_.connect_timeout_ms, settings_.receive_timeout_ms))
       return retry(FailureReason::CONNECT_FAILED);
     const std::string host = target.port == 80 ? target.host : target.host + ":" + std::to_string(target.port);
@@ -164,23 +172,28 @@ class SocketHttpConnection : public Connection {
     if (!settings_.referer.empty()) request += "Referer: " + settings_.referer + "\r\n";
     request += "\r\n";
     if (!socket_.send_all(request)) return retry(FailureReason::REQUEST_FAILED);
+    // A head trickled in a byte at a time, each within the receive time-out, must not
+    // hold the worker: the whole head comes within one time-out.
+    socket_.watch_floor(SocketStream::Clock::duration::zero());
+    socket_.set_deadline(SocketStream::Clock::now() + std::chrono::milliseconds(settings_.receive_timeout_ms));
     std::optional<Failure> failure = read_head(head);
+    socket_.set_deadline(SocketStream::NO_DEADLINE);
+    socket_.watch_floor(socket_.floor_window());
     kept_open_ = !failure;
     return failure;
   }
 
   std::optional<Failure> read_head(ReplyHead& head) {
     std::string line;
-    if (!socket_.read_line(line, MAX_HEADER_BYTES))
-      return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (!socket_.read_line(line, MAX_HEADER_BYTES)) return receive_failure();
     // "HTTP/1.1 206 Partial Content"
     const std::size_t space = line.find(' ');
     if (line.rfind("HTTP/", 0) != 0 || space == std::string::npos) return retry(FailureReason::REQUEST_FAILED);
     head.headers.status = static_cast<int>(to_int64(line.substr(space + 1, 3)));
     std::size_t total = line.size();
     for (;;) {
-      if (!socket_.read_line(line, MAX_HEADER_BYTES) || (total += line.size()) > MAX_HEADER_BYTES)
-        return retry(FailureReason::CONNECTION_DROPPED);
+      if (!socket_.read_line(line, MAX_HEADER_BYTES)) return receive_failure();
+      if ((total += line.size()) > MAX_HEADER_BYTES) return retry(FailureReason::CONNECTION_DROPPED);
       if (line.empty()) return std::nullopt;
       const std::size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
@@ -201,36 +214,82 @@ class SocketHttpConnection : public Connection {
     if (body_left_ == 0) return std::size_t{0};
     const std::size_t asked = body_left_ > 0 ? static_cast<std::size_t>(std::min<int64_t>(body_left_, size)) : size;
     const int got = socket_.read_some(buffer, asked);
-    if (got < 0) return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (got < 0) return receive_failure();
     if (body_left_ > 0) body_left_ -= got;
     return static_cast<std::size_t>(got);
   }
 
-  // Chunks: a hexadecimal size line, the bytes, CR LF; a size of 0 ends the body.
+  // Chunks: a hexadecimal size line, the bytes, CR LF; a size of 0 ends the body. A
+  // chunk is handed out only once its framing is confirmed: the CR LF after it, and the
+  // next chunk's size line after that. A size line that claims more than its chunk holds
+  // would otherwise make the next chunk's framing file data; a CR LF alone can follow
+  // such a claim by chance (one that ends just before the next size line's own CR LF).
+  // A read fills all it asked for, across chunks, unless the body ends: given one chunk
+  // a read, the worker's pacing took a body of many chunks for a slow one (a 64 MiB body
+  // of 256 KiB chunks took minutes).
   Result<std::size_t> read_chunked(unsigned char* buffer, std::size_t size) {
-    if (chunks_ended_) return std::size_t{0};
-    if (chunk_left_ == 0) {
-      std::string line;
-      if (chunk_seen_ && (!socket_.read_line(line) || !line.empty())) return retry(FailureReason::CONNECTION_DROPPED);
-      if (!socket_.read_line(line)) return retry(FailureReason::CONNECTION_DROPPED);
-      int64_t chunk = 0;
-      const std::string digits = trimmed(line.substr(0, line.find(';')));
-      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), chunk, 16);
-      if (error != std::errc() || end != digits.data() + digits.size() || chunk < 0)
-        return retry(FailureReason::CONNECTION_DROPPED);
-      chunk_seen_ = true;
-      if (chunk == 0) {  // then trailer lines up to an empty one
-        while (socket_.read_line(line) && !line.empty()) {
-        }
-        chunks_ended_ = line.empty();
-        return std::size_t{0};
+    std::size_t given = 0;
+    while (given < size) {
+      if (held_taken_ == held_.size()) {
+        if (chunks_ended_) break;
+        if (auto failure = hold_next_chunk()) return *failure;
+        if (held_.empty()) break;  // the last chunk
       }
-      chunk_left_ = chunk;
+      const std::size_t taken = std::min(size - given, held_.size() - held_taken_);
+      std::memcpy(buffer + given, held_.data() + held_taken_, taken);
+      held_taken_ += taken;
+      given += taken;
     }
-    const int got = socket_.read_some(buffer, static_cast<std::size_t>(std::min<int64_t>(chunk_left_, size)));
-    if (got <= 0) return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
-    chunk_left_ -= got;
-    return static_cast<std::size_t>(got);
+    return given;
+  }
+
+  // Receives the next chunk whole into held_ (empty after the last one, or when it failed).
+  std::optional<Failure> hold_next_chunk() {
+    held_.clear();
+    held_taken_ = 0;
+    std::optional<Failure> failure = receive_chunk();
+    if (failure) held_.clear();
+    return failure;
+  }
+
+  std::optional<Failure> receive_chunk() {
+    if (!next_chunk_) {
+      if (auto failure = read_chunk_size()) return failure;
+    }
+    std::string line;
+    if (*next_chunk_ == 0) {  // then trailer lines up to an empty one
+      while (socket_.read_line(line) && !line.empty()) {
+      }
+      chunks_ended_ = line.empty();
+      return std::nullopt;
+    }
+    held_.resize(static_cast<std::size_t>(*next_chunk_));
+    for (std::size_t got = 0; got < held_.size();) {
+      const int now = socket_.read_some(held_.data() + got, held_.size() - got);
+      if (now <= 0) return receive_failure();
+      got += static_cast<std::size_t>(now);
+    }
+    if (!socket_.read_line(line) || !line.empty()) return receive_failure();
+    return read_chunk_size();
+  }
+
+  // The next size line, into next_chunk_.
+  std::optional<Failure> read_chunk_size() {
+    next_chunk_.reset();
+    std::string line;
+    if (!socket_.read_line(line)) return receive_failure();
+    uint64_t chunk = 0;
+    const std::string digits = trimmed(line.substr(0, line.find(';')));
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), chunk, 16);
+    if (error != std::errc() || end != digits.data() + digits.size() || chunk > MAX_HELD_CHUNK)
+      return retry(FailureReason::CONNECTION_DROPPED);
+    next_chunk_ = chunk;
+    return std::nullopt;
+  }
+
+  // A receive failed: silent past the time-out or below the pace bounds, or dropped.
+  Failure receive_failure() const {
+    return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
   }
 
   Url url_;
@@ -239,9 +298,10 @@ class SocketHttpConnection : public Connection {
   std::unique_ptr<Connection> delegate_;  // the HTTPS connection a redirect led to
   int64_t body_left_ = -1;                // -1: until the server closes
   bool chunked_ = false;
-  bool chunk_seen_ = false;
   bool chunks_ended_ = false;
-  int64_t chunk_left_ = 0;
+  std::vector<unsigned char> held_;  // the chunk being handed out, its framing confirmed
+  std::size_t held_taken_ = 0;       // how much of it was handed out
+  std::optional<uint64_t> next_chunk_;  // the size line read after the held chunk
   bool kept_open_ = false;      // the socket is connected and its last reply's head was read
   bool server_closes_ = false;  // the last reply said "Connection: close"
   bool redirected_ = false;

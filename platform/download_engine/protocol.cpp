@@ -1,10 +1,17 @@
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
 
 #include "platform/download_engine/connections.h"
+#include "platform/handle.h"
 
 namespace {
+using HashHandle = OwnedHandle<HCRYPTHASH, CryptDestroyHash>;
+
 int default_port(const std::string& scheme) {
   if (scheme == "http") return 80;
   if (scheme == "https") return 443;
@@ -53,15 +60,49 @@ std::optional<Url> parse_url(const std::string& text) {
   return url;
 }
 
+namespace {
+enum class Match { NOTHING_TO_COMPARE, SAME, DIFFERENT };
+
+// kept as a resume state holds it (perhaps a digest), against a server's validator.
+Match compare(const std::string& kept, bool kept_is_digest, const std::string& server) {
+  if ((kept.empty() && !kept_is_digest) || server.empty()) return Match::NOTHING_TO_COMPARE;
+  if (!kept_is_digest) return kept == server ? Match::SAME : Match::DIFFERENT;
+  return !kept.empty() && validator_digest(server) == kept ? Match::SAME : Match::DIFFERENT;
+}
+}  // namespace
+
 bool Validators::differ(const Validators& other) const {
-  const auto differs = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
-  return differs(etag, other.etag) || differs(last_modified, other.last_modified);
+  const Match matches[] = {compare(etag, etag_is_digest, other.etag),
+                           compare(last_modified, last_modified_is_digest, other.last_modified)};
+  const auto any = [&](Match match) { return std::find(std::begin(matches), std::end(matches), match) != std::end(matches); };
+  if (any(Match::DIFFERENT)) return true;
+  const bool needs_confirmation = !empty() && if_range().empty();
+  return needs_confirmation && !any(Match::SAME);
 }
 
 std::string Validators::if_range() const {
   // A weak ETag may not be used in If-Range.
-  if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
-  return last_modified;
+  if (!etag.empty() && !etag_is_digest && etag.rfind("W/", 0) != 0) return etag;
+  return last_modified_is_digest ? std::string() : last_modified;
+}
+
+std::string validator_digest(const std::string& validator) {
+  // The provider is the system's own; acquired once, kept for the process.
+  static const HCRYPTPROV provider = [] {
+    HCRYPTPROV acquired = 0;
+    return CryptAcquireContextW(&acquired, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) ? acquired : 0;
+  }();
+  HashHandle hash;
+  if (provider) {
+    HCRYPTHASH made = 0;
+    if (CryptCreateHash(provider, CALG_SHA_256, 0, 0, &made)) hash.reset(made);
+  }
+  std::string digest(VALIDATOR_DIGEST_BYTES, '\0');
+  DWORD size = static_cast<DWORD>(digest.size());
+  if (!hash || !CryptHashData(hash.get(), reinterpret_cast<const BYTE*>(validator.data()), static_cast<DWORD>(validator.size()), 0) ||
+      !CryptGetHashParam(hash.get(), HP_HASHVAL, reinterpret_cast<BYTE*>(digest.data()), &size, 0) || size != digest.size())
+    return {};
+  return digest;
 }
 
 Result<std::unique_ptr<Connection>> connect_to(const Url& url, const ConnectionSettings& settings) {

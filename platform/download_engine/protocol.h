@@ -31,16 +31,30 @@ struct ConnectionSettings {
 };
 
 // What identifies one version of the file on the server (HTTP ETag and Last-Modified);
-// empty texts when the server sends none.
+// empty texts when the server sends none. A validator too long for a resume state is
+// kept there as its digest (validator_digest), which can be compared with a server's
+// validator but never sent.
 struct Validators {
   std::string etag;
   std::string last_modified;
-  bool empty() const { return etag.empty() && last_modified.empty(); }
-  // True when other names a different version: a validator both sides have differs.
+  bool etag_is_digest = false;
+  bool last_modified_is_digest = false;
+  bool empty() const { return etag.empty() && last_modified.empty() && !etag_is_digest && !last_modified_is_digest; }
+  bool has_digest() const { return etag_is_digest || last_modified_is_digest; }
+  // True when a server's validators (other, as received) name a different version: a
+  // validator both sides have differs. A version that no If-Range can ask for (kept only
+  // as digests, or as a weak ETag) must be confirmed by the reply itself: it differs
+  // unless the reply carries one of its validators, equal.
   bool differ(const Validators& other) const;
-  // The If-Range value that asks for this version: a strong ETag, else the date.
+  // The If-Range value that asks for this version: a strong ETag, else the date; empty
+  // when neither is kept exactly.
   std::string if_range() const;
 };
+
+// The SHA-256 of a validator, as a resume state keeps one too long for it; empty when the
+// system cannot compute it (a version kept so can then never be confirmed).
+inline constexpr std::size_t VALIDATOR_DIGEST_BYTES = 32;
+std::string validator_digest(const std::string& validator);
 
 // What the server answered to a range request. A partial reply carries [start, end) of
 // the file and was checked to be the range asked for; otherwise it is the whole file

@@ -19,8 +19,8 @@ struct ResumeState {
   Validators validators;    // the version the kept bytes belong to (none in a version 1 state)
 };
 
-// The longest validator a state keeps; a longer one is not kept (as if the server had
-// sent none), so that validators never crowd out the runs.
+// The longest validator a state keeps as it is; a longer one is kept as its digest, so
+// that validators never crowd out the runs.
 inline constexpr std::size_t RESUME_STATE_MAX_VALIDATOR = 128;
 
 // Empty when the state would not fit in RESUME_STATE_MAX_BYTES.

@@ -37,6 +37,7 @@ bool SocketStream::connect(const std::string& host, int port, int connect_ms, in
   if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(socket_.get(), &writable)) return false;
   non_blocking = 0;
   ioctlsocket(socket_.get(), FIONBIO, &non_blocking);
+  receive_ms_ = receive_ms;
   const DWORD ms = static_cast<DWORD>(receive_ms);
   setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
   setsockopt(socket_.get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
@@ -61,7 +62,7 @@ bool SocketStream::read_line(std::string& line, std::size_t max_bytes) {
     }
     if (pending_.size() > max_bytes) return false;
     char buffer[4096];
-    const int got = recv(socket_.get(), buffer, sizeof(buffer), 0);
+    const int got = receive(buffer, sizeof(buffer));
     if (got <= 0) return false;
     pending_.append(buffer, static_cast<std::size_t>(got));
   }
@@ -74,15 +75,44 @@ int SocketStream::read_some(unsigned char* buffer, std::size_t size) {
     pending_.erase(0, taken);
     return static_cast<int>(taken);
   }
-  const int got = recv(socket_.get(), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
-  timed_out_ = got < 0 && WSAGetLastError() == WSAETIMEDOUT;
+  return receive(reinterpret_cast<char*>(buffer), size);
+}
+
+int SocketStream::receive(char* into, std::size_t size) {
+  timed_out_ = false;
+  if (deadline_ != NO_DEADLINE && !wait_until_readable(deadline_)) {
+    timed_out_ = true;
+    return -1;
+  }
+  const int got = recv(socket_.get(), into, static_cast<int>(size), 0);
+  if (got < 0) {
+    timed_out_ = WSAGetLastError() == WSAETIMEDOUT;
+    return got;
+  }
+  if (got > 0 && floor_.stalled(size, static_cast<std::size_t>(got), Clock::now())) {
+    timed_out_ = true;
+    return -1;
+  }
   return got;
+}
+
+// Only while a deadline stands (a reply head), so a body's receives cost no more.
+bool SocketStream::wait_until_readable(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return false;
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(socket_.get(), &readable);
+  timeval limit{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+  return select(0, &readable, nullptr, nullptr, &limit) == 1;
 }
 
 void SocketStream::close() {
   socket_.reset();
   pending_.clear();
   timed_out_ = false;
+  deadline_ = NO_DEADLINE;
+  floor_.start(Clock::duration::zero(), Clock::now());
 }
 
 void prepare_sockets() {

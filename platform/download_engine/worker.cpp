@@ -244,7 +244,8 @@ std::optional<Failure> EngineTask::judge_reply(int worker, FetchState& fetch, co
   if (reply.partial && !changed) {
     if (reply.start != start) return retry(FailureReason::RANGE_REFUSED);
     fetch.body_end = std::min(reply.end < 0 ? SegmentMap::OPEN_END : reply.end, request_end);
-    if (validators_.empty()) validators_ = reply.validators;
+    // Kept as digests, the version is now confirmed: its exact values go out as If-Range.
+    if (validators_.empty() || validators_.has_digest()) validators_ = reply.validators;
     whole_replies_in_a_row_ = 0;
     return std::nullopt;
   }

@@ -120,6 +120,11 @@ std::vector<FaultCase> fault_cases() {
       {"changed_after_the_first_request", http_url("four.mp4", "change=1"), "four.mp4", 5, true},
       {"changed_and_if_range_ignored", http_url("four.mp4", "change=1&ifrange=ignore"), "four.mp4", 5, true},
       {"changed_after_a_drop", http_url("one.mp4", "change=2&drop=300000x2"), "one.mp4", 1, true},
+      // The first request is one chunk; the second's first chunk claims more than it holds:
+      // 16 bytes, or 7, which reach just past the next chunk's size "40000", so that a CR LF
+      // follows the claim all the same.
+      {"chunk_claims_more_than_it_holds", http_url("one.mp4", "chunked=1&shortclaim=16x2"), "one.mp4", 1},
+      {"chunk_claim_that_ends_before_a_cr_lf", http_url("one.mp4", "chunked=1&shortclaim=7x2"), "one.mp4", 1},
       {"ftp_dropped_data_channel", ftp_fault_url("drop=300000x1", "one.mp4"), "one.mp4", 1},
       {"ftp_dropped_data_channels_of_four", ftp_fault_url("drop=300000x3", "four.mp4"), "four.mp4", 4},
       {"ftp_stalled_data_channel", ftp_fault_url("stall=5000x1@100000", "one.mp4"), "one.mp4", 1, false, 700},
@@ -151,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Engine, Faults, ::testing::ValuesIn(fault_cases()),
 
 // Starts a task, stops it once at least bytes are present, resumes it from its state
 // and waits for the resumed task's end: the resumed task's handle, NO_TASK_HANDLE after
-// a failure.
-int pause_once_and_resume(Recorder& recorder, Download& download, const TaskParam& params, int32_t bytes) {
+// a failure. kept, when given, gets the bytes present at the stop.
+int pause_once_and_resume(Recorder& recorder, Download& download, const TaskParam& params, int32_t bytes,
+                          int32_t* kept = nullptr) {
   if (!download_start(download, params)) return ADD_FAILURE() << "not started", NO_TASK_HANDLE;
   const int first = download_task_handle(download);
   for (int waited = 0; download_bytes_present(download) < bytes && waited < 10000; waited += 10)
@@ -161,6 +167,7 @@ int pause_once_and_resume(Recorder& recorder, Download& download, const TaskPara
   if (!download_stop_keep_state(download, state, 2) || !recorder.wait_ended(first))
     return ADD_FAILURE() << "not stopped", NO_TASK_HANDLE;
   EXPECT_GE(recorder.events_of(first).back().value, bytes) << "bytes kept at the stop";
+  if (kept) *kept = recorder.events_of(first).back().value;
   if (!download_resume(download, params, state)) return ADD_FAILURE() << "not resumed", NO_TASK_HANDLE;
   const int second = download_task_handle(download);
   if (!recorder.wait_ended(second)) return ADD_FAILURE() << "the resumed task did not end", NO_TASK_HANDLE;
@@ -290,6 +297,9 @@ TEST(EngineResume, ServerChangedWhilePausedIsFetchedAgainWhole) {
   const Case cases[] = {
       {"rate=300000&rangesfor=1", 1, false},
       {"rate=300000&change=2", 100000, true},  // the first two requests get the first version
+      // An ETag too long for the state, and no date: the resume cannot ask for the
+      // version, and the reply of the new one must not be taken for it.
+      {"rate=300000&change=2&validators=long", 100000, true},
   };
   for (const Case& c : cases) {
     Recorder recorder;
@@ -301,6 +311,24 @@ TEST(EngineResume, ServerChangedWhilePausedIsFetchedAgainWhole) {
     const ByteBuffer source = source_file("one.mp4");
     check_event_contract(recorder.events_of(second), {true, static_cast<int64_t>(source.size()), 1, 0});
     EXPECT_TRUE(read_file(local) == (c.changes ? changed_version(source) : source)) << c.query;
+  }
+}
+
+// An unchanged file goes on from the bytes kept: the reply confirms a version kept as a
+// digest; a server that sends no validators at all leaves nothing to confirm (every
+// resume there would otherwise fetch the whole file again).
+TEST(EngineResume, UnchangedFileGoesOnFromTheBytesKept) {
+  for (const char* query : {"rate=300000&validators=long", "rate=300000&validators=none"}) {
+    Recorder recorder;
+    const std::string local = fresh_folder() + "v.mp4.tmp";
+    const TaskParam params = test_params(once(http_url("one.mp4", query)), local, 1);
+    Download download;
+    int32_t kept = 0;
+    const int second = pause_once_and_resume(recorder, download, params, 100000, &kept);
+    ASSERT_NE(second, NO_TASK_HANDLE) << query;
+    const ByteBuffer source = source_file("one.mp4");
+    check_event_contract(recorder.events_of(second), {true, static_cast<int64_t>(source.size()), 1, kept});
+    EXPECT_TRUE(read_file(local) == source) << query;
   }
 }
 
@@ -464,6 +492,49 @@ TEST(EngineStop, AWorkerThatDoesNotEndInTimeIsCutOff) {
   EXPECT_GT(received, 0);
   EXPECT_LE(received, 30000);
 }
+
+// Servers that dawdle, each step within the receive time-out: a TLS port that never
+// answers (reached by a redirect), a head or a body trickled a byte at a time. The first
+// attempt is left within the pace bounds and the next one gets the file; before, each
+// held its worker for as long as the server went on.
+struct DawdleCase {
+  const char* name;
+  std::string url;
+  bool https = false;
+  bool body_began = false;  // the first attempt had its reply: its worker connects again
+};
+
+void PrintTo(const DawdleCase& c, std::ostream* out) { *out << c.url; }
+
+class Dawdling : public ::testing::TestWithParam<DawdleCase> {};
+
+TEST_P(Dawdling, AttemptIsLeftAndRetried) {
+  const DawdleCase& c = GetParam();
+  if (c.https && !EngineEnvironment::certificate_trusted)
+    GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  Download download;
+  ASSERT_TRUE(download_start(download, test_params(once(c.url), local, 1)));
+  const int handle = download_task_handle(download);
+  // Far beyond the bounds (9 s at the most with these time-outs), far below the server's
+  // dawdling (two minutes).
+  ASSERT_TRUE(recorder.wait_ended(handle, 60000)) << "the worker is still held";
+  const ByteBuffer source = source_file("one.mp4");
+  EXPECT_TRUE(read_file(local) == source);
+  const std::vector<RecordedEvent> events = recorder.events_of(handle);
+  check_event_contract(events, {true, static_cast<int64_t>(source.size()), 1});
+  if (c.body_began) { EXPECT_GT(count_code(events, ENGINE_EVENT_SEGMENT_BEGUN), 1); }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Dawdling,
+    ::testing::Values(DawdleCase{"silent_tls_after_a_redirect", http_url("one.mp4", "silenttls=1")},
+                      DawdleCase{"trickled_head", http_url("one.mp4", "tricklehead=1000x1")},
+                      DawdleCase{"trickled_head_https", https_url("one.mp4", "tricklehead=1000x1"), true},
+                      DawdleCase{"trickled_body", http_url("one.mp4", "tricklebody=500x1@30000"), false, true},
+                      DawdleCase{"trickled_body_https", https_url("one.mp4", "tricklebody=500x1@30000"), true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
   Recorder recorder;

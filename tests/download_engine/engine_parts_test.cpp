@@ -3,6 +3,7 @@
 
 #include "platform/download_engine/http_reply.h"
 #include "platform/download_engine/local_file.h"
+#include "platform/download_engine/pace_bounds.h"
 #include "platform/download_engine/protocol.h"
 #include "platform/download_engine/read_pacer.h"
 #include "platform/download_engine/resume_state.h"
@@ -179,6 +180,54 @@ TEST(ResumeStateFormat, ReadsTheFirstVersion) {
   EXPECT_TRUE(state->validators.empty());
 }
 
+// A state saved by the version that dropped long validators still resumes, with its own.
+TEST(ResumeStateFormat, ReadsTheSecondVersion) {
+  const std::string_view saved(
+      "\x51\x53\x52\x53\x02\x00\x01\x00\x88\x13\x00\x00\x00\x00\x00\x00"
+      "\xb8\x0b\x00\x00\x00\x00\x00\x00\x23\x00\x11\x00\x02\x00\x08\x00"
+      "\x1d\x00\x68\x74\x74\x70\x3a\x2f\x2f\x31\x32\x37\x2e\x30\x2e\x30"
+      "\x2e\x31\x3a\x38\x30\x38\x30\x2f\x66\x69\x6c\x65\x73\x2f\x6f\x6e"
+      "\x65\x2e\x6d\x70\x34\x43\x3a\x5c\x64\x6c\x5c\x6f\x6e\x65\x2e\x6d"
+      "\x70\x34\x2e\x74\x6d\x70\x22\x31\x33\x38\x38\x2d\x31\x22\x4d\x6f"
+      "\x6e\x2c\x20\x32\x31\x20\x44\x65\x63\x20\x32\x30\x32\x36\x20\x30"
+      "\x38\x3a\x30\x30\x3a\x30\x30\x20\x47\x4d\x54\xe8\x03\x00\x00\x00"
+      "\x00\x00\x00\xd0\x07\x00\x00\x00\x00\x00\x00\xa0\x0f\x00\x00\x00"
+      "\x00\x00\x00\x88\x13\x00\x00\x00\x00\x00\x00\xd1\x21\x12\x9f",
+      159);
+  const std::optional<ResumeState> state = read_resume_state(ByteBuffer(saved.begin(), saved.end()));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->source_url, "http://127.0.0.1:8080/files/one.mp4");
+  EXPECT_EQ(state->kept, 3000);
+  EXPECT_EQ(state->validators.etag, "\"1388-1\"");
+  EXPECT_EQ(state->validators.last_modified, "Mon, 21 Dec 2026 08:00:00 GMT");
+  EXPECT_FALSE(state->validators.has_digest());
+}
+
+// Too long to be kept as it is, a validator is kept as its digest: the version can still
+// be told from another, though no If-Range can ask for it.
+TEST(ResumeStateFormat, KeepsALongValidatorAsItsDigest) {
+  const std::string long_etag = "\"" + std::string(RESUME_STATE_MAX_VALIDATOR, 'v') + "-1\"";
+  const std::string other_etag = "\"" + std::string(RESUME_STATE_MAX_VALIDATOR, 'v') + "-2\"";
+  ResumeState saved = sample_state();
+  saved.validators = {long_etag, ""};
+  const ByteBuffer bytes = write_resume_state(saved);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_LT(bytes.size(), write_resume_state(sample_state()).size() + long_etag.size());
+  const std::optional<ResumeState> back = read_resume_state(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->validators.etag_is_digest);
+  EXPECT_EQ(back->validators.if_range(), "");
+  EXPECT_FALSE(back->validators.differ({long_etag, ""}));
+  EXPECT_TRUE(back->validators.differ({other_etag, ""}));
+  EXPECT_TRUE(back->validators.differ({}));  // nothing confirms the version
+  // Stopped again before any reply, the task keeps the digest it had.
+  ResumeState again = *back;
+  const std::optional<ResumeState> twice = read_resume_state(write_resume_state(again));
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->validators.etag, back->validators.etag);
+  EXPECT_TRUE(twice->validators.etag_is_digest);
+}
+
 TEST(ResumeStateFormat, RefusesEveryDamagedByteAndBadSizes) {
   const ByteBuffer good = write_resume_state(sample_state());
   for (std::size_t i = 0; i < good.size(); ++i) {
@@ -213,18 +262,68 @@ TEST(ResumeStateFormat, RefusesRunsThatDoNotAddUp) {
 }
 
 TEST(Validators, ADifferenceInEitherNamesAnotherVersion) {
-  struct Case { Validators kept, reply; bool differ; };
+  const std::string date = "Mon, 21 Dec 2026 08:00:00 GMT";
+  const Validators digest_a{validator_digest("\"a\""), "", true};
+  struct Case { const char* name; Validators kept, reply; bool differ; };
   const Case cases[] = {
-      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, false},
-      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"b\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, true},
-      {{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}, {"\"a\"", "Tue, 22 Dec 2026 09:30:00 GMT"}, true},
-      {{"\"a\"", ""}, {"", "Tue, 22 Dec 2026 09:30:00 GMT"}, false},  // nothing to compare
-      {{}, {"\"b\"", ""}, false},
+      {"same", {"\"a\"", date}, {"\"a\"", date}, false},
+      {"other ETag", {"\"a\"", date}, {"\"b\"", date}, true},
+      {"other date", {"\"a\"", date}, {"\"a\"", "Tue, 22 Dec 2026 09:30:00 GMT"}, true},
+      {"nothing to compare", {"\"a\"", ""}, {"", "Tue, 22 Dec 2026 09:30:00 GMT"}, false},  // If-Range asked
+      {"nothing kept", {}, {"\"b\"", ""}, false},
+      {"digest, same", digest_a, {"\"a\"", date}, false},
+      {"digest, other", digest_a, {"\"b\"", ""}, true},
+      {"digest, reply without it", digest_a, {"", date}, true},
+      {"digest beside a date, reply with the date only", {digest_a.etag, date, true}, {"", date}, false},
+      {"digest that could not be made", {"", "", true}, {"\"a\"", ""}, true},
+      {"weak ETag alone, reply without it", {"W/\"a\"", ""}, {}, true},
+      {"weak ETag alone, same", {"W/\"a\"", ""}, {"W/\"a\"", ""}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.kept.differ(c.reply), c.differ) << c.reply.etag << c.reply.last_modified;
-  EXPECT_EQ((Validators{"\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "\"a\"");
-  EXPECT_EQ((Validators{"W/\"a\"", "Mon, 21 Dec 2026 08:00:00 GMT"}.if_range()), "Mon, 21 Dec 2026 08:00:00 GMT");
-  EXPECT_EQ(Validators{}.if_range(), "");
+  for (const Case& c : cases) EXPECT_EQ(c.kept.differ(c.reply), c.differ) << c.name;
+  EXPECT_EQ(validator_digest("\"a\"").size(), VALIDATOR_DIGEST_BYTES);
+  EXPECT_NE(validator_digest("\"a\""), validator_digest("\"b\""));
+}
+
+// The request's header lines: If-Range goes out whenever the version is kept exactly.
+TEST(HttpReply, RangeHeadersAskForTheKeptVersion) {
+  const std::string date = "Mon, 21 Dec 2026 08:00:00 GMT";
+  struct Case { const char* name; int64_t start, end; Validators version; std::string lines; };
+  const Case cases[] = {
+      {"no version", 100, 200, {}, "Range: bytes=100-199\r\n"},
+      {"to the end", 100, -1, {}, "Range: bytes=100-\r\n"},
+      {"strong ETag", 0, 10, {"\"a\"", date}, "Range: bytes=0-9\r\nIf-Range: \"a\"\r\n"},
+      {"weak ETag: the date", 0, 10, {"W/\"a\"", date}, "Range: bytes=0-9\r\nIf-Range: " + date + "\r\n"},
+      {"date alone", 0, 10, {"", date}, "Range: bytes=0-9\r\nIf-Range: " + date + "\r\n"},
+      {"ETag as a digest: the date", 0, 10, {validator_digest("\"a\""), date, true}, "Range: bytes=0-9\r\nIf-Range: " + date + "\r\n"},
+      {"digests only", 0, 10, {validator_digest("\"a\""), validator_digest(date), true, true}, "Range: bytes=0-9\r\n"},
+      {"weak ETag alone", 0, 10, {"W/\"a\"", ""}, "Range: bytes=0-9\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(range_headers(c.start, c.end, c.version), c.lines) << c.name;
+}
+
+// A body stalls when a window passes without BODY_FLOOR_BYTES more; a receive that got
+// all it asked for (data was waiting for the reader) never counts against it.
+TEST(BodyFloor, ATrickleStallsAndAHeldBackReaderDoesNot) {
+  using namespace std::chrono_literals;
+  struct Case { const char* name; std::size_t asked, got; std::chrono::milliseconds every; int receives; bool stalls; };
+  const Case cases[] = {
+      {"a byte a second", 4096, 1, 1000ms, 7, true},
+      {"a byte a second, not a window yet", 4096, 1, 1000ms, 5, false},
+      {"a kilobyte a second", 4096, 1024, 1000ms, 30, false},
+      {"full receives, far apart", 4096, 4096, 5000ms, 10, false},
+      {"full small receives", 16, 16, 1000ms, 30, false},
+  };
+  for (const Case& c : cases) {
+    BodyFloor floor;
+    BodyFloor::Clock::time_point now{};
+    floor.start(6s, now);
+    bool stalled = false;
+    for (int i = 0; i < c.receives && !stalled; ++i) stalled = floor.stalled(c.asked, c.got, now += c.every);
+    EXPECT_EQ(stalled, c.stalls) << c.name;
+  }
+  BodyFloor unwatched;
+  unwatched.start(BodyFloor::Clock::duration::zero(), {});
+  EXPECT_FALSE(unwatched.stalled(4096, 1, BodyFloor::Clock::time_point{} + 1h));
 }
 
 // A slow connection is read after a wait, so that each read carries about an interval's

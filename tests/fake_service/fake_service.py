@@ -29,6 +29,17 @@ Faults of replies that are not what was asked, and of a file that changes:
   chunked=1      send the body in chunks (Transfer-Encoding: chunked), without a length
   claimsize=N    serve the file as N bytes long, its own bytes repeated end to end (a file
                  of gigabytes that only the requested ranges ever send)
+Faults of the validators, the framing and the pace:
+  validators=V   long: an ETag of over 128 bytes and no Last-Modified; none: neither
+  shortclaim=NxK in the first K answers, the first chunk that another follows claims N
+                 bytes more than it holds (with chunked=1)
+  silenttls=K    the first K requests are redirected (302) to the same path on a TLS
+                 port that accepts connections and never answers (no handshake)
+  tricklehead=MSxK  the first K answers send their head one byte every MS milliseconds
+  tricklebody=MSxK@AT  the first K answers send the body after AT bytes one byte every
+                 MS milliseconds (not with chunked=1)
+A trickle breaks off after MAX_TRICKLE_SECONDS, a silent connection is closed after
+SILENT_SECONDS.
 /redirect/<code>/<rest> answers <code> with Location: /<rest>.
 FTP serves the same folder to "anonymous" and to the user FTP_USER with FTP_PASSWORD.
 An FTP path /faults/SCRIPT/NAME serves NAME with the data channel scripted by SCRIPT,
@@ -42,6 +53,7 @@ import http.server
 import logging
 import mmap
 import os
+import socket
 import socketserver
 import ssl
 import subprocess
@@ -54,6 +66,8 @@ FTP_USER = "qsuser"
 FTP_PASSWORD = "qs-secret"
 CHUNK = 256 * 1024
 MAX_STALL_SECONDS = 10
+MAX_TRICKLE_SECONDS = 120
+LONG_ETAG_PAD = 160
 CHANGED_XOR = 0x5A
 XOR_TABLE = bytes(b ^ CHANGED_XOR for b in range(256))
 VERSION_DATES = {1: "Mon, 21 Dec 2026 08:00:00 GMT", 2: "Tue, 22 Dec 2026 09:30:00 GMT"}
@@ -250,6 +264,8 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if scripted_page(query, count):
             note_fault("page")
             return self.send_page()
+        if count <= int(query.get("silenttls", 0)):
+            return self.send_to_silent_tls()
         full = os.path.join(self.server.files_dir, os.path.basename(name))
         if not os.path.isfile(full):
             return self.send_plain(404, b"no such file")
@@ -262,6 +278,8 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
                 if self.version == 2 and count == int(query["change"]) + 1:
                     note_fault("change")
                 self.etag = '"%x-%d"' % (size, self.version)
+                if query.get("validators") == "long":
+                    self.etag = '"%x-%d-%s"' % (size, self.version, "v" * LONG_ETAG_PAD)
                 self.send_range(served, size, query, count)
             finally:
                 if size:
@@ -313,10 +331,12 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
                 note_fault("lying length")
             self.send_header("Content-Length", str(last - first + 1 + scripted_lie(query, count)))
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("ETag", self.etag)
-        self.send_header("Last-Modified", VERSION_DATES[self.version])
-        self.end_headers()
-        self.send_body(data, first, last + 1, query, count)
+        if query.get("validators") != "none":
+            self.send_header("ETag", self.etag)
+        if not query.get("validators"):
+            self.send_header("Last-Modified", VERSION_DATES[self.version])
+        if self.finish_head(query, count):
+            self.send_body(data, first, last + 1, query, count)
 
     def send_body(self, data, begin, end, query, count):
         rate = int(query.get("rate", 0))
@@ -330,6 +350,7 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
             ms, times = parse_times(script)
             if count <= times:
                 stall_at, stall_seconds = int(at or 0), min(int(ms) / 1000, MAX_STALL_SECONDS)
+        trickle_at, claim_extra = scripted_trickle(query, count), scripted_claim(query, count)
         sent = 0
         started = time.monotonic()
         step = max(1, min(CHUNK, rate // 20)) if rate else CHUNK
@@ -339,11 +360,22 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
                 piece = drop_at - sent
             if stall_at is not None and sent + piece > stall_at >= sent:
                 piece = stall_at - sent
+            if trickle_at is not None and sent + piece > trickle_at[0]:
+                piece = trickle_at[0] - sent
             if piece:
                 chunk = data[begin + sent:begin + sent + piece]
                 chunk = chunk.translate(XOR_TABLE) if self.version == 2 else chunk
-                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk) if self.chunked else chunk)
+                claim = len(chunk)
+                if claim_extra and begin + sent + piece < end:
+                    note_fault("short chunk")
+                    claim, claim_extra = claim + claim_extra, 0
+                self.wfile.write(b"%x\r\n%s\r\n" % (claim, chunk) if self.chunked else chunk)
                 sent += piece
+            if trickle_at is not None and sent >= trickle_at[0]:
+                note_fault("trickled body")
+                rest = data[begin + sent:end]
+                self.trickle(rest.translate(XOR_TABLE) if self.version == 2 else rest, trickle_at[1])
+                return
             if drop_at is not None and sent >= drop_at:
                 note_fault("drop")
                 self.close_connection = True
@@ -361,6 +393,41 @@ class Handler(VideoInfoApi, http.server.BaseHTTPRequestHandler):
         if self.chunked:
             self.wfile.write(b"0\r\n\r\n")
 
+
+    def finish_head(self, query, count):
+        """Ends the head, at once or trickled; False when a trickle broke off."""
+        if "tricklehead" not in query:
+            self.end_headers()
+            return True
+        ms, times = parse_times(query["tricklehead"])
+        if count > times:
+            self.end_headers()
+            return True
+        note_fault("trickled head")
+        self._headers_buffer.append(b"\r\n")
+        head, self._headers_buffer = b"".join(self._headers_buffer), []
+        return self.trickle(head, int(ms))
+
+    def trickle(self, data, ms):
+        """One byte every ms milliseconds; False, with the connection closed, when
+        MAX_TRICKLE_SECONDS run out first."""
+        started = time.monotonic()
+        for byte in data:
+            if time.monotonic() - started > MAX_TRICKLE_SECONDS:
+                self.close_connection = True
+                self.connection.shutdown(2)
+                return False
+            self.wfile.write(bytes([byte]))
+            self.wfile.flush()
+            time.sleep(ms / 1000)
+        return True
+
+    def send_to_silent_tls(self):
+        note_fault("silent tls")
+        self.send_response(302)
+        self.send_header("Location", "https://127.0.0.1:%d%s" % (self.server.silent_tls_port, self.path))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def send_page(self):
         """An error page as some servers send it: 200, HTML, no length, then close."""
@@ -393,6 +460,45 @@ def scripted_page(query, count):
         return False
     first, _, times = query["page"].partition("x")
     return int(first) <= count < int(first) + int(times or 1)
+
+
+def scripted_trickle(query, count):
+    """(AT, MS) when this answer's body trickles from AT bytes on, else None."""
+    if "tricklebody" not in query:
+        return None
+    script, _, at = query["tricklebody"].partition("@")
+    ms, times = parse_times(script)
+    return (int(at or 0), int(ms)) if count <= times else None
+
+
+def scripted_claim(query, count):
+    if "shortclaim" not in query:
+        return 0
+    extra, times = parse_times(query["shortclaim"])
+    return int(extra) if count <= times else 0
+
+
+def start_silent_listener():
+    """A port that accepts connections and never sends or reads a byte: a TLS server
+    whose handshake never comes. Each connection is closed after SILENT_SECONDS."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(64)
+
+    def hold(connection):
+        time.sleep(SILENT_SECONDS)
+        connection.close()
+
+    def accept():
+        while True:
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=hold, args=(connection,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener
 
 
 def scripted_offset(query, count):
@@ -564,6 +670,7 @@ class FakeService:
 
     def __init__(self, files_dir, work_dir, with_ftp=True, with_https=True):
         self.files_dir = files_dir
+        self.silent = start_silent_listener()
         self.http = start_http(files_dir)
         self.https = self.cert_der = None
         if with_https:
@@ -571,6 +678,9 @@ class FakeService:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(pem, key)
             self.https = start_http(files_dir, context)
+        for server in (self.http, self.https):
+            if server:
+                server.silent_tls_port = self.silent.getsockname()[1]
         self.ftp = start_ftp(files_dir) if with_ftp else None
 
     def ports(self):
@@ -581,6 +691,7 @@ class FakeService:
         }
 
     def stop(self):
+        self.silent.close()
         for server in (self.http, self.https):
             if server:
                 server.shutdown()
