@@ -33,17 +33,25 @@ class CallThread {
  public:
   using Call = std::function<void(CallThread&)>;
 
-  static std::shared_ptr<CallThread> take() {
+  // A thread for the calls of one connection of a task, whose calls left behind left
+  // counts; nothing while MAX_LEFT_BEHIND of them still run. A server that never answers
+  // nor closes keeps each such call, and its thread, for as long as it likes: attempt
+  // after attempt would pile them up until the process ran out of room for threads.
+  static std::shared_ptr<CallThread> take(std::shared_ptr<std::atomic<int>> left) {
+    if (*left >= MAX_LEFT_BEHIND) return nullptr;
+    std::shared_ptr<CallThread> thread;
     {
       std::lock_guard lock(pool().mutex);
       if (!pool().idle.empty()) {
-        std::shared_ptr<CallThread> thread = std::move(pool().idle.back());
+        thread = std::move(pool().idle.back());
         pool().idle.pop_back();
-        return thread;
       }
     }
-    auto thread = std::make_shared<CallThread>();
-    std::thread([thread] { thread->serve(); }).detach();
+    if (!thread) {
+      thread = std::make_shared<CallThread>();
+      std::thread([thread] { thread->serve(); }).detach();
+    }
+    thread->left_count_ = std::move(left);
     return thread;
   }
 
@@ -72,7 +80,11 @@ class CallThread {
     DWORD waited = WaitForMultipleObjects(then_ms > 0 ? 2 : 1, waits, FALSE, ms);
     if (waited == WAIT_OBJECT_0 + 1) waited = WaitForSingleObject(done_.get(), then_ms);
     if (waited == WAIT_OBJECT_0) return true;
+    abandoned_ = true;  // counted before the thread can see that it was left
+    ++*left_count_;
     if (state_.exchange(LEFT) == IDLE) {  // it returned just now
+      abandoned_ = false;
+      --*left_count_;
       state_ = IDLE;
       WaitForSingleObject(done_.get(), INFINITE);
       return true;
@@ -98,6 +110,10 @@ class CallThread {
   // A task's most connections (MAX_CONNECTIONS): each idle thread keeps a read buffer of
   // up to a worker's read size.
   static constexpr std::size_t MAX_IDLE = 16;
+  // Of one task: far more than a sound server ever leaves (none: only a call past its
+  // deadline is left), few enough that their stacks take a small part of the process's
+  // room even with several tasks on such servers.
+  static constexpr int MAX_LEFT_BEHIND = 32;
 
   struct Pool {
     std::mutex mutex;
@@ -113,12 +129,16 @@ class CallThread {
     for (;;) {
       WaitForSingleObject(go_.get(), INFINITE);
       int queued = QUEUED;
-      if (!state_.compare_exchange_strong(queued, RUNNING)) return;  // left before it began
+      if (!state_.compare_exchange_strong(queued, RUNNING)) return end();  // left before it began, or not kept
       call_(*this);
       int running = RUNNING;
-      if (!state_.compare_exchange_strong(running, IDLE)) return;  // left behind while it ran
+      if (!state_.compare_exchange_strong(running, IDLE)) return end();  // left behind while it ran
       SetEvent(done_.get());
     }
+  }
+
+  void end() {
+    if (abandoned_) --*left_count_;
   }
 
   ScopedHandle go_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
@@ -126,6 +146,8 @@ class CallThread {
   ScopedHandle connected_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   Call call_;
   std::atomic<int> state_{IDLE};
+  std::atomic<bool> abandoned_{false};  // left in a call, and so counted in left_count_
+  std::shared_ptr<std::atomic<int>> left_count_;  // the calls left behind of the task it serves
   bool left_ = false;  // the worker's side only
 };
 
@@ -170,6 +192,7 @@ class HttpConnection : public Connection {
 
   Result<bool> open() {
     if (!inet_) return give_up(FailureReason::CONNECT_FAILED);
+    if (!calls_) return retry(FailureReason::CONNECT_FAILED);  // too many calls left behind
     session_.reset(inet_->InternetOpenW(to_wide(settings_.user_agent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session_) return give_up(FailureReason::CONNECT_FAILED);
     DWORD connect_ms = static_cast<DWORD>(settings_.connect_timeout_ms);
@@ -248,7 +271,7 @@ class HttpConnection : public Connection {
 
   ~HttpConnection() override {
     close();
-    CallThread::give_back(std::move(calls_));
+    if (calls_) CallThread::give_back(std::move(calls_));
   }
 
  private:
@@ -293,7 +316,7 @@ class HttpConnection : public Connection {
   InternetHandle session_;
   InternetHandle server_;
   InternetHandle request_;
-  std::shared_ptr<CallThread> calls_ = CallThread::take();
+  std::shared_ptr<CallThread> calls_ = CallThread::take(settings_.calls_left_behind);
   std::size_t next_piece_ = BODY_FLOOR_BYTES;  // the most the next piece of a read asks for
   DWORD floor_ms_ = 0;                         // the body floor's window
 };

@@ -1,6 +1,7 @@
 #pragma once
 // One connection of one worker to the server, whatever the scheme: connect, ask for a
 // range, read, close. The worker loop only sees this interface.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ struct ConnectionSettings {
   std::string referer;
   int connect_timeout_ms = 15000;
   int receive_timeout_ms = 15000;
+  // How many of the task's calls are left behind at their deadline and still run (HTTPS:
+  // http_connection.cpp), shared by its connections.
+  std::shared_ptr<std::atomic<int>> calls_left_behind = std::make_shared<std::atomic<int>>(0);
 };
 
 // What identifies one version of the file on the server (HTTP ETag and Last-Modified);

@@ -2,6 +2,10 @@
 // source, and every task's events checked against the event contract.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -535,6 +539,37 @@ INSTANTIATE_TEST_SUITE_P(
                       DawdleCase{"trickled_body", http_url("one.mp4", "tricklebody=500x1@30000"), false, true},
                       DawdleCase{"trickled_body_https", https_url("one.mp4", "tricklebody=500x1@30000"), true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+int threads_of_this_process() {
+  const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry))
+    count += entry.th32OwnerProcessID == GetCurrentProcessId();
+  return count;
+}
+
+// A server that never answers nor closes keeps every HTTPS call that a worker leaves at
+// its deadline, and the call's thread with it: one attempt after another must not pile
+// them up without end. Sixty attempts, every one to the silent port, leave a few dozen
+// behind at the most.
+TEST(EngineDawdling, CallsLeftBehindStayFew) {
+  download_engine_init(20480, 10, 60);
+  Recorder recorder;
+  TaskParam params = test_params(http_url("one.mp4", "silenttls=1000&key=left-behind"), fresh_folder() + "v.tmp");
+  params.receive_timeout_ms = 100;
+  const int before = threads_of_this_process();
+  Download download;
+  ASSERT_TRUE(download_start(download, params));
+  const int handle = download_task_handle(download);
+  int most = before;
+  while (!recorder.wait_ended(handle, 100)) most = std::max(most, threads_of_this_process());
+  download_engine_init(20480, 100, 3);
+  EXPECT_EQ(count_code(recorder.events_of(handle), ENGINE_EVENT_WORKER_FAILED), 1);
+  // Thirty-two left behind, the task's two threads and a call under way.
+  EXPECT_LE(most - before, 36) << "threads when the task began: " << before;
+}
 
 TEST(EngineLimit, SpeedLimitHoldsForTheWholeTask) {
   Recorder recorder;
