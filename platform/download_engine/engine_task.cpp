@@ -115,9 +115,20 @@ ByteBuffer EngineTask::stop() {
   changed_.wait(lock, [this] { return writes_in_flight_ == 0 && !file_opening_; });
   close_file();
   changed_.notify_all();
-  const ResumeState state{params_.source_url, local_path_,         segments_.total(), segments_.bytes_present(),
-                          file_created_,      segments_.pending(), validators_};
-  return write_resume_state(state);
+  return write_resume_state(resume_state());
+}
+
+// A stream of unknown size cannot be asked for from where it stopped (there is no range
+// of it to ask for), so its state starts it over from 0; the bytes it has stay in the
+// file to be written over.
+ResumeState EngineTask::resume_state() const {
+  ResumeState state{params_.source_url, local_path_,         segments_.total(), segments_.bytes_present(),
+                    file_created_,      segments_.pending(), validators_};
+  if (!segments_.size_known()) {
+    state.kept = 0;
+    state.pending.assign(1, Segment{0, 0, SegmentMap::OPEN_END, -1});
+  }
+  return state;
 }
 
 void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {

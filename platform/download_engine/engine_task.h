@@ -95,6 +95,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   void deliver_events(void (*on_ended)(int handle));
   // Under the lock: the value of ENGINE_EVENT_TASK_ENDED.
   int32_t ended_value() const;
+  // Under the lock: what a stop keeps.
+  ResumeState resume_state() const;
   // Worker threads (worker.cpp).
   void run_worker(int worker);
   std::optional<Failure> work(int worker);

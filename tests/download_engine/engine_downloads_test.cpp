@@ -617,6 +617,22 @@ ByteBuffer stopped_state(Recorder& recorder, const TaskParam& params) {
   return state;
 }
 
+// A stream of unknown size has no range to go on from: its resume fetches it again from 0
+// into the same file, which ends as the stream does.
+TEST(EngineResume, PausedStreamOfUnknownSizeGoesOnFromTheStart) {
+  Recorder recorder;
+  const std::string local = fresh_folder() + "v.mp4.tmp";
+  const TaskParam params = test_params(http_url("one.mp4", "rate=300000&norange=1&nolength=1"), local, 1);
+  const ByteBuffer state = stopped_state(recorder, params);
+  Download download;
+  ASSERT_TRUE(download_resume(download, params, state));
+  const int handle = download_task_handle(download);
+  ASSERT_TRUE(recorder.wait_ended(handle));
+  const ByteBuffer source = source_file("one.mp4");
+  check_event_contract(recorder.events_of(handle), {true, static_cast<int64_t>(source.size()), 1});
+  EXPECT_TRUE(read_file(local) == source);
+}
+
 // While a task runs its local file is its own: nobody deletes, replaces or renames it, and
 // no second task writes it, neither a resume of the same state nor a start on the same file
 // under another spelling of its name. Once the task stops, even with a worker cut off, the
