@@ -7,13 +7,17 @@ requests, lying lengths, ranges for another position, error pages (200, no lengt
 content changes with validators (If-Range honoured or ignored), stalls, pause and
 resume cycles (also against ranges ignored now and then), files whose size a later
 answer tells (a file of 0 bytes, ranges whose total is "*", a stream without a length
-cut and then answered with ranges), and an FTP data channel dropped or stalled. Each
+cut and then answered with ranges), an FTP data channel dropped or stalled, validators
+too long to keep or none at all across pauses, chunk sizes that claim more than the
+chunk holds, heads and bodies trickled in, and a TLS port that never answers. Each
 run's parameters come from a seeded generator, so a seed repeats its matrix.
 
 A run counts as a wrong file reported complete when the engine reported the task
 complete (its end gave the size its start reported and no worker failed) and the file
 equals neither version of the source; as failed when the engine did not report it
-complete. Faults injected are counted by the service itself as it injects them.
+complete; as a hang when it had not ended after RUN_TIMEOUT seconds, far beyond what
+its attempts may take within the engine's bounds on every request. Faults injected are
+counted by the service itself as it injects them.
 
 usage: download_engine_faults.py BUILD_DIR [--seed N] [--max-runs N] [--max-seconds S] [--kinds K,...]
 """
@@ -59,10 +63,14 @@ def faults(rng, size, connections):
         "pause and ranges ignored": ("rate=%d&norangeevery=%d" % (throttled, rng.randint(2, 5)), rng.randint(2, 4)),
         "zero-length file": ("empty=1", 0),
         "no total": ("nototal=1%s" % rng.choice(("", "&drop=%dx1" % rng.randrange(1, early))), 0),
-        # Only the cut stream is chunked: chunked answers are read slowly (a read ends at
-        # a chunk's end, and the read pacing takes that for the connection's pace), which
-        # held a 64 MiB run past the time limit.
         "stream then ranges": ("rangesafter=1&chunkedfor=1&drop=%dx1" % rng.randrange(1, early), 0),
+        "long validators": ("rate=%d&validators=long&change=%d" % (throttled, rng.randint(1, 3)), rng.randint(1, 3)),
+        "no validators": ("rate=%d&validators=none" % throttled, rng.randint(1, 3)),
+        "short chunks": ("chunked=1&shortclaim=%dx%d" % (rng.randint(1, 5000), rng.randint(1, 2)), 0),
+        # Each byte within the receive time-out, the whole far beyond it.
+        "trickled heads": ("tricklehead=%dx1" % (RECEIVE_TIMEOUT_MS // 2), 0),
+        "trickled bodies": ("tricklebody=%dx1@%d" % (RECEIVE_TIMEOUT_MS // 3, rng.randrange(0, early)), 0),
+        "silent tls": ("silenttls=%d" % rng.randint(1, 2), 0),
         "ftp drops": ("ftp:drop=%dx%d" % (rng.randrange(1, early), rng.randint(1, 3)), 0),
         "ftp stalls": ("ftp:stall=%dx1@%d" % (RECEIVE_TIMEOUT_MS * 2, rng.randrange(0, early)), 0),
     }
@@ -135,6 +143,8 @@ def main():
                            str(RETRY_WAIT_MS), str(ATTEMPTS), str(RECEIVE_TIMEOUT_MS), str(pauses), "400"]
                 # Into a file, not a pipe: a wineserver that this run starts inherits the
                 # output and would hold a pipe open long after the run has ended.
+                run_started = time.monotonic()
+                hang = False
                 with tempfile.TemporaryFile(mode="w+") as said_file:
                     try:
                         subprocess.run(command, stdout=said_file, stderr=subprocess.STDOUT, timeout=RUN_TIMEOUT)
@@ -143,7 +153,8 @@ def main():
                         complete = "complete=1" in output
                         said = output.strip().splitlines()[-1:]
                     except subprocess.TimeoutExpired:
-                        complete, said = False, ["ran longer than %d s" % RUN_TIMEOUT]
+                        complete, hang, said = False, True, ["ran longer than %d s" % RUN_TIMEOUT]
+                seconds = time.monotonic() - run_started
                 injected = fake_service.INJECTED.value("all") - injected_before
                 expected = EMPTY_VERSIONS if "empty=1" in script else good[name]
                 wrong = complete and (not os.path.exists(out) or sha256(out) not in expected)
@@ -151,7 +162,9 @@ def main():
                     counter["runs"] += 1
                     counter["faults injected"] += injected
                     counter["wrong files reported complete"] += int(wrong)
+                    counter["hangs"] += int(hang)
                     counter["failed tasks"] += int(not complete)
+                    counter["longest s"] = max(counter["longest s"], round(seconds))
                 if wrong or not complete:
                     wrong_runs.append("%s: %s with %d connection(s), %d pause(s): %s (%s)"
                                       % ("wrong" if wrong else "failed", name, connections, pauses, url,
@@ -159,7 +172,7 @@ def main():
         finally:
             service.stop()
             subprocess.run(["wineserver", "-k"], env=wine_env, check=False)
-        columns = ("runs", "faults injected", "wrong files reported complete", "failed tasks")
+        columns = ("runs", "faults injected", "wrong files reported complete", "hangs", "failed tasks", "longest s")
         print("seed %d, %.0f s, engine: %d ms between attempts, %d attempts, %d ms receive time-out"
               % (args.seed, time.monotonic() - started, RETRY_WAIT_MS, ATTEMPTS, RECEIVE_TIMEOUT_MS))
         print("%-24s %s" % ("fault", "  ".join("%s" % c for c in columns)))
