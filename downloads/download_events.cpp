@@ -82,12 +82,15 @@ int on_download_event(int event, int, int value, int, int handle) {
 // The threading rule of the download tasks. task_list, its records, the task list's rows
 // and the task buttons belong to the UI thread. Every event that changes them is handled
 // on the UI thread while the engine thread that delivers it waits for the result, so no
-// handling overlaps with a UI-thread routine or with another event, and
+// handling runs at the same time as a UI-thread routine or another event, and
 // ENGINE_EVENT_TASK_ENDED is handled completely before the engine empties the task's
-// Download. ENGINE_EVENT_FILE_EXISTS (asked by a worker) and the events that change
-// nothing are answered on the thread that delivers them, touching nothing. The UI thread
-// waits for engine threads only inside stop and release, which wait for workers alone,
-// and workers never wait for the UI thread: no two threads can wait for each other.
+// Download. The UI thread takes such an event whenever it serves messages, also inside a
+// handler that has a message box, a modal window or the folder dialog open: after one of
+// those returns, the task list may have changed. ENGINE_EVENT_FILE_EXISTS (asked by a
+// worker) and the events that change nothing are answered on the thread that delivers
+// them, touching nothing. The UI thread waits for engine threads only inside stop and
+// release, which wait for workers alone, and workers never wait for the UI thread: no two
+// threads can wait for each other.
 int forward_download_event(int event, int worker, int value, int extra, int handle) {
   if (!changes_tasks(event)) return on_download_event(event, worker, value, extra, handle);
   return run_on_ui_thread([&] { return on_download_event(event, worker, value, extra, handle); });

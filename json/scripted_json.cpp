@@ -21,6 +21,9 @@ void ScriptedJson::json_construct() {
 }
 
 void ScriptedJson::json_destroy() {
+  // Every live document is named; the name goes last, so an empty one marks a document
+  // already destroyed.
+  if (var_name.empty()) return;
   json_stop_engine();
   var_name.clear();
 }

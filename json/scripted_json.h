@@ -22,17 +22,24 @@ inline constexpr int JSON_TYPE_ARRAY = 5;
 inline constexpr int JSON_TYPE_STRING = 6;
 inline constexpr int JSON_TYPE_OTHER = -1;  // a boolean, a function, or a path that cannot be evaluated
 
-class ScriptedJson {
+class ScriptedJson final {
  public:
   // Runs json_construct: "da" holding an empty object, the engine started.
   ScriptedJson();
   ScriptedJson(const ScriptedJson&) = delete;  // a copy shares the engine: json_copy
   ScriptedJson& operator=(const ScriptedJson&) = delete;
+  // Runs json_destroy, unless it has run already.
+  ~ScriptedJson();
 
   // The table of virtual operations, in its fixed order: destroy, copy, then the
-  // methods in declaration order. The destroy operation is the destructor, whose body is
-  // json_destroy, as json_construct is the constructor's.
-  virtual ~ScriptedJson();
+  // methods in declaration order. A virtual destructor would take two slots of it (the
+  // complete and the deleting destructor) and move every operation one slot on, so the
+  // destructor is not virtual and the class is final: no pointer to a ScriptedJson can
+  // hold anything else, and deleting through one stays sound.
+  //
+  // json_destroy releases the engine reference and this document's COM initialisation,
+  // once: the destructor runs it, and after an explicit call it does nothing more.
+  virtual void json_destroy();
   virtual std::unique_ptr<ScriptedJson> json_copy() const;
   virtual void json_start_engine();
   virtual bool json_parse(const std::string& text);
@@ -67,7 +74,6 @@ class ScriptedJson {
   struct Uninitialised {};
   explicit ScriptedJson(Uninitialised) {}
   void json_construct();
-  void json_destroy();
   // A new document with its own engine, holding the value whose JSON text source gives
   // for stringify_text; shared by the two sub-document reads.
   // No stringify_text: the path was not one, and the new document holds null.

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/files.h"
 #include "platform/ini_text.h"
@@ -15,15 +14,13 @@ std::string read_ini_text(const std::string& file, const std::string& section, c
 bool write_ini_text(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
 
-// An INI file read once, for a caller that reads many of its keys: each read then costs
-// the walk of one section, not a read of the whole file. The file is not read again, so
+// An INI file read once, for a caller that reads many of its keys through index(): each
+// read then costs the walk of one section, not a read of the whole file. The file is not read again, so
 // later changes to it are not seen. A file longer than max_bytes is not read at all (see
 // read_file_within): it reads as empty, and too_long() says why.
 class IniFileSnapshot {
  public:
   explicit IniFileSnapshot(const std::string& file, std::size_t max_bytes = 0x7FFFFFFF);
-  // As read_ini_text on the file as it was read.
-  std::string read(std::string_view section, std::string_view key) const { return index_.lookup(section, key); }
   const IniIndex& index() const { return index_; }
   bool too_long() const { return !content_; }
 

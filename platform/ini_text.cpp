@@ -2,33 +2,28 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 #include "platform/text.h"
 
 namespace {
 
 struct Line {
-  std::size_t begin;    // first byte of the line
-  std::size_t end;      // one past the last byte before the line break
-  std::size_t next;     // first byte of the following line
+  std::size_t begin;  // first byte of the line
+  std::size_t end;    // one past the last byte before the line break
+  std::size_t next;   // first byte of the following line
 };
 
-std::vector<Line> split_lines(std::string_view content) {
-  std::vector<Line> lines;
-  std::size_t begin = 0;
-  while (begin < content.size()) {
-    std::size_t end = content.find_first_of("\r\n", begin);
-    if (end == std::string_view::npos) {
-      lines.push_back({begin, content.size(), content.size()});
-      break;
-    }
-    std::size_t next = end + 1;
-    if (content[end] == '\r' && next < content.size() && content[next] == '\n') ++next;
-    lines.push_back({begin, end, next});
-    begin = next;
-  }
-  return lines;
+// The one way through an INI text's lines: the line that starts at begin, ended by CR,
+// LF or CR LF, or by the end of the text.
+Line line_at(std::string_view content, std::size_t begin) {
+  const std::size_t end = std::min(content.find_first_of("\r\n", begin), content.size());
+  std::size_t next = end == content.size() ? end : end + 1;
+  if (end < content.size() && content[end] == '\r' && next < content.size() && content[next] == '\n') ++next;
+  return {begin, end, next};
+}
+
+std::string_view line_text(std::string_view content, const Line& line) {
+  return content.substr(line.begin, line.end - line.begin);
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -41,18 +36,13 @@ std::string_view trim_blanks(std::string_view text) {
 
 char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Case-insensitive for ASCII letters only, stepping by character so that the second
-// byte of a GBK character (which may lie in the ASCII letter range) is compared as is.
-bool names_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); i += gbk_char_length(a, i)) {
-    if (gbk_char_length(a, i) == 2) {
-      if (a.substr(i, 2) != b.substr(i, 2)) return false;
-    } else if (fold_ascii(a[i]) != fold_ascii(b[i])) {
-      return false;
-    }
-  }
-  return true;
+// The form under which two names are the same name: ASCII letters folded, a two-byte
+// character kept as it is (its second byte may lie in the ASCII letter range).
+std::string folded_name(std::string_view name) {
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size(); i += gbk_char_length(folded, i))
+    if (gbk_char_length(folded, i) == 1) folded[i] = fold_ascii(folded[i]);
+  return folded;
 }
 
 // The section name of a "[name]" line, or nothing for any other line. The closing "]"
@@ -76,35 +66,31 @@ std::optional<KeyLine> key_line(std::string_view line) {
   return KeyLine{trim_blanks(line.substr(0, equals)), trim_blanks(line.substr(equals + 1))};
 }
 
-struct Location {
-  std::optional<std::size_t> section_line;  // index of the "[section]" line
-  std::optional<std::size_t> key_line;      // index of the key's line
-  std::size_t section_last_entry = 0;       // last non-blank line of the section
+// What a walk through one section's lines finds: the line of the key, and where a line
+// added to the section goes (after its last line that is not blank, so before the blank
+// lines that part it from the next section).
+struct SectionScan {
+  std::optional<Line> key;
+  std::size_t entries_end;
 };
 
-Location locate(std::string_view content, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
-  Location found;
-  bool inside = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view text = content.substr(lines[i].begin, lines[i].end - lines[i].begin);
-    if (const auto name = section_name(text)) {
-      if (inside) break;  // the first matching section is the one that counts
-      if (names_equal(*name, section)) {
-        inside = true;
-        found.section_line = i;
-        found.section_last_entry = i;
-      }
-      continue;
-    }
-    if (!inside) continue;
-    if (!trim_blanks(text).empty()) found.section_last_entry = i;
-    if (const auto entry = key_line(text); entry && names_equal(entry->key, key)) {
-      found.key_line = i;
+// Walks the lines from begin (the line after the section's "[name]" line) to end (the
+// next "[name]" line); the first line of the key wins.
+SectionScan scan_section(std::string_view content, std::size_t begin, std::size_t end, std::string_view folded_key) {
+  SectionScan scan{std::nullopt, begin};
+  const std::string_view body = content.substr(0, end);
+  for (std::size_t at = begin; at < body.size();) {
+    const Line line = line_at(body, at);
+    at = line.next;
+    const std::string_view text = line_text(body, line);
+    if (trim_blanks(text).empty()) continue;
+    scan.entries_end = line.next;
+    if (const auto entry = key_line(text); entry && folded_name(entry->key) == folded_key) {
+      scan.key = line;
       break;
     }
   }
-  return found;
+  return scan;
 }
 
 std::string one_line(std::string_view text) {
@@ -114,15 +100,16 @@ std::string one_line(std::string_view text) {
   return line;
 }
 
+// Adds line with a CR LF, first ending the text's last line when nothing ends it.
+void append_line(std::string& text, std::string_view line) {
+  if (!text.empty() && text.back() != '\n' && text.back() != '\r') text.append("\r\n");
+  text.append(line).append("\r\n");
+}
+
 }  // namespace
 
 std::string ini_lookup(std::string_view content, std::string_view section, std::string_view key) {
-  const auto lines = split_lines(content);
-  const Location found = locate(content, lines, trim_blanks(section), trim_blanks(key));
-  if (!found.key_line) return {};
-  const Line& line = lines[*found.key_line];
-  const std::string_view value = key_line(content.substr(line.begin, line.end - line.begin))->value;
-  return std::string(value.substr(0, gbk_prefix_length(value, INI_VALUE_BUFFER_BYTES - 1)));
+  return IniIndex(content).lookup(section, key);
 }
 
 std::string ini_replace(std::string_view content, std::string_view section, std::string_view key,
@@ -130,66 +117,39 @@ std::string ini_replace(std::string_view content, std::string_view section, std:
   const std::string section_text = one_line(trim_blanks(section));
   const std::string key_text = one_line(trim_blanks(key));
   const std::string entry = key_text + "=" + one_line(value);
-  const auto lines = split_lines(content);
-  const Location found = locate(content, lines, section_text, key_text);
-
   std::string result;
-  if (found.key_line) {
+  const IniIndex index(content);
+  const IniIndex::Range* found = index.section_range(folded_name(section_text));
+  if (!found) {
+    result.assign(content);
+    append_line(result, "[" + section_text + "]");
+    append_line(result, entry);
+    return result;
+  }
+  const SectionScan scan = scan_section(content, found->begin, found->end, folded_name(key_text));
+  if (scan.key) {
     // The key keeps its name as the file writes it; only its value changes.
-    const Line& line = lines[*found.key_line];
-    const std::string_view name = key_line(content.substr(line.begin, line.end - line.begin))->key;
-    result.append(content.substr(0, line.begin)).append(name).append("=").append(one_line(value));
-    result.append(content.substr(line.end));
+    const std::string_view name = key_line(line_text(content, *scan.key))->key;
+    result.append(content.substr(0, scan.key->begin)).append(name).append("=").append(one_line(value));
+    result.append(content.substr(scan.key->end));
     return result;
   }
-  if (found.section_line) {
-    const Line& last = lines[found.section_last_entry];
-    result.append(content.substr(0, last.end));
-    result.append(last.next > last.end ? content.substr(last.end, last.next - last.end) : "\r\n");
-    result.append(entry).append("\r\n").append(content.substr(last.next));
-    return result;
-  }
-  result.assign(content);
-  if (!result.empty() && result.back() != '\n' && result.back() != '\r') result.append("\r\n");
-  result.append("[").append(section_text).append("]\r\n").append(entry).append("\r\n");
+  result.assign(content.substr(0, scan.entries_end));
+  append_line(result, entry);
+  result.append(content.substr(scan.entries_end));
   return result;
 }
-
-namespace {
-
-// The line that starts at begin, with the line breaks split_lines knows (CR, LF, CR LF).
-Line line_at(std::string_view content, std::size_t begin) {
-  const std::size_t end = std::min(content.find_first_of("\r\n", begin), content.size());
-  std::size_t next = end == content.size() ? end : end + 1;
-  if (end < content.size() && content[end] == '\r' && next < content.size() && content[next] == '\n') ++next;
-  return {begin, end, next};
-}
-
-// The form under which names_equal names compare equal: ASCII letters folded, the bytes
-// of two-byte characters kept as they are.
-std::string folded_name(std::string_view name) {
-  std::string folded(name);
-  for (std::size_t i = 0; i < folded.size(); ++i) {
-    if (is_gbk_lead_byte(static_cast<unsigned char>(folded[i])) && i + 1 < folded.size())
-      ++i;
-    else
-      folded[i] = fold_ascii(folded[i]);
-  }
-  return folded;
-}
-
-}  // namespace
 
 IniIndex::IniIndex(std::string_view content) : content_(content) {
   Range* open = nullptr;
   for (std::size_t begin = 0; begin < content.size();) {
     const Line line = line_at(content, begin);
     begin = line.next;
-    const auto name = section_name(content.substr(line.begin, line.end - line.begin));
+    const auto name = section_name(line_text(content, line));
     if (!name) continue;
     if (open) open->end = line.begin;
     open = nullptr;
-    // As in ini_lookup, the first section of a name is the one that counts.
+    // The first section of a name is the one that counts.
     const auto [entry, added] = sections_.try_emplace(folded_name(*name), Range{line.next, content.size()});
     if (added) {
       open = &entry->second;
@@ -198,21 +158,20 @@ IniIndex::IniIndex(std::string_view content) : content_(content) {
   }
 }
 
+const IniIndex::Range* IniIndex::section_range(const std::string& folded_section) const {
+  const auto found = sections_.find(folded_section);
+  return found == sections_.end() ? nullptr : &found->second;
+}
+
 bool IniIndex::has_section(std::string_view section) const {
-  return sections_.contains(folded_name(trim_blanks(section)));
+  return section_range(folded_name(trim_blanks(section))) != nullptr;
 }
 
 std::string IniIndex::lookup(std::string_view section, std::string_view key) const {
-  const auto found = sections_.find(folded_name(trim_blanks(section)));
-  if (found == sections_.end()) return {};
-  key = trim_blanks(key);
-  const std::string_view body = content_.substr(0, found->second.end);
-  for (std::size_t begin = found->second.begin; begin < body.size();) {
-    const Line line = line_at(body, begin);
-    begin = line.next;
-    const auto entry = key_line(body.substr(line.begin, line.end - line.begin));
-    if (!entry || !names_equal(entry->key, key)) continue;
-    return std::string(entry->value.substr(0, gbk_prefix_length(entry->value, INI_VALUE_BUFFER_BYTES - 1)));
-  }
-  return {};
+  const Range* found = section_range(folded_name(trim_blanks(section)));
+  if (!found) return {};
+  const SectionScan scan = scan_section(content_, found->begin, found->end, folded_name(trim_blanks(key)));
+  if (!scan.key) return {};
+  const std::string_view value = key_line(line_text(content_, *scan.key))->value;
+  return std::string(value.substr(0, gbk_prefix_length(value, INI_VALUE_BUFFER_BYTES - 1)));
 }

@@ -14,7 +14,8 @@
 // Values come back through a buffer of this many bytes, so one byte less at most.
 inline constexpr std::size_t INI_VALUE_BUFFER_BYTES = 10240;
 
-// The value of key in section, or "" when the section or key is missing.
+// The value of key in section, or "" when the section or key is missing: one lookup of
+// an IniIndex made for it.
 std::string ini_lookup(std::string_view content, std::string_view section, std::string_view key);
 
 // content with key of section set to value: an existing key line is replaced in place,
@@ -25,8 +26,10 @@ std::string ini_replace(std::string_view content, std::string_view section, std:
                         std::string_view value);
 
 // An INI text's sections found once, for a caller that reads many keys of one text: a
-// lookup then walks only its own section instead of the whole text. Lookups follow the
-// same rules as ini_lookup. It keeps views into content, which must outlive it.
+// lookup then walks only its own section instead of the whole text. ini_lookup and
+// ini_replace go through it too, so that reads and writes agree on where a section
+// begins and ends and on which line holds a key. It keeps views into content, which
+// must outlive it.
 class IniIndex {
  public:
   explicit IniIndex(std::string_view content);
@@ -41,12 +44,18 @@ class IniIndex {
   const std::vector<std::string_view>& section_names() const { return names_; }
 
  private:
+  // Replaces the line that a lookup reads, so it finds that line as a lookup does.
+  friend std::string ini_replace(std::string_view, std::string_view, std::string_view, std::string_view);
+
   // A section's lines, as byte offsets: nothing per line is kept, so the index costs a few
   // bytes per section whatever the text holds.
   struct Range {
     std::size_t begin;  // the line after the "[name]" line
     std::size_t end;    // the next "[name]" line, or the text's end
   };
+  // The first section whose name folds to folded_section, or nullptr.
+  const Range* section_range(const std::string& folded_section) const;
+
   std::string_view content_;
   std::unordered_map<std::string, Range> sections_;  // by the name's folded form
   std::vector<std::string_view> names_;

@@ -40,6 +40,8 @@ int run_on_ui_thread(const std::function<int()>& routine) {
   HWND window = call_window.load();
   if (!window) return 0;
   // A sent message is served only by the window's own thread, and only while that thread
-  // takes messages, so the routine never runs in the middle of one of its handlers.
+  // takes messages: in its message loop, or in the loop of a message box, a modal window
+  // or the folder dialog that one of its handlers has open. So the routine never runs
+  // alongside the UI thread's own code, but it may run while such a handler waits.
   return static_cast<int>(SendMessageW(window, WM_RUN_ROUTINE, 0, reinterpret_cast<LPARAM>(&routine)));
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "json/scripted_json.h"
+#include "tests/virtual_slot.h"
 
 namespace {
 
@@ -22,6 +23,24 @@ struct ReadCase {
   bool as_json;
   std::string expected;
 };
+
+TEST(JsonDocumentTable, HoldsTheOperationsInTheirFixedOrder) {
+  const int slots[] = {
+      slot_of(&ScriptedJson::json_destroy),           slot_of(&ScriptedJson::json_copy),
+      slot_of(&ScriptedJson::json_start_engine),      slot_of(&ScriptedJson::json_parse),
+      slot_of(&ScriptedJson::json_to_text),           slot_of(&ScriptedJson::json_set_property),
+      slot_of(&ScriptedJson::json_set_property_expr), slot_of(&ScriptedJson::json_set_number),
+      slot_of(&ScriptedJson::json_get_number),        slot_of(&ScriptedJson::json_get_property_json),
+      slot_of(&ScriptedJson::json_get_text),          slot_of(&ScriptedJson::json_get_object),
+      slot_of(&ScriptedJson::json_count),             slot_of(&ScriptedJson::json_append),
+      slot_of(&ScriptedJson::json_get_member_object), slot_of(&ScriptedJson::json_get_member_text),
+      slot_of(&ScriptedJson::json_set_member),        slot_of(&ScriptedJson::json_remove_member),
+      slot_of(&ScriptedJson::json_reset),             slot_of(&ScriptedJson::json_set_value),
+      slot_of(&ScriptedJson::json_has),               slot_of(&ScriptedJson::json_get_property_names),
+      slot_of(&ScriptedJson::json_get_type),          slot_of(&ScriptedJson::json_clear),
+  };
+  for (int i = 0; i < static_cast<int>(std::size(slots)); ++i) EXPECT_EQ(slots[i], i) << "operation " << i + 1;
+}
 
 TEST(JsonDocument, StartsAsAnEmptyObject) {
   ScriptedJson doc;
@@ -220,6 +239,7 @@ TEST(JsonDocument, ComInitialisationIsBalanced) {
     auto element = sub->json_get_member_object(1, "b");
     source.reset();
     read_through_copy = copy->json_get_text("a.b[1]") + element->json_to_text();
+    copy->json_destroy();  // destroyed before its end: the destructor then takes nothing more away
   }));
   EXPECT_EQ(read_through_copy, "22");
 }

@@ -5,6 +5,7 @@
 
 #include "module_loader/in_memory_module.h"
 #include "pe_builder.h"
+#include "tests/virtual_slot.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ class ModuleTest : public ::testing::Test {
   }
   InMemoryModule* module = new_module();
 };
-
-// GCC's pointer to a virtual member function holds 1 + the slot's byte offset.
-template <typename Member>
-int slot_of(Member member) {
-  std::uintptr_t raw[2];
-  static_assert(sizeof member == sizeof raw);
-  std::memcpy(raw, &member, sizeof raw);
-  return static_cast<int>((raw[0] - 1) / sizeof(void*));
-}
 
 int replacement_by_name() { return 500; }
 std::uint32_t resolver_context_seen;

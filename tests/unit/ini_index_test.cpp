@@ -1,4 +1,5 @@
-// The once-read index must answer every lookup exactly as the per-key lookup does.
+// The index that every INI read and write goes through: which section and which line of
+// it a name finds, for lookups and for the writes that must change that same line.
 #include <gtest/gtest.h>
 
 #include "platform/ini_text.h"
@@ -24,13 +25,58 @@ const char* const KEYS[] = {"k", "K", "top", "兀", "坤", "", "下载地址", "
 
 }  // namespace
 
-TEST(IniIndex, AnswersEveryLookupAsIniLookupDoes) {
-  for (const char* text : TEXTS) {
-    const IniIndex index(text);
-    for (const char* section : SECTIONS)
-      for (const char* key : KEYS)
-        EXPECT_EQ(index.lookup(section, key), ini_lookup(text, section, key))
-            << "text " << (&text - TEXTS) << ", [" << section << "] " << key;
+TEST(IniIndex, FindsTheFirstSectionAndTheFirstKeyOfAName) {
+  struct Case { int text; const char* section; const char* key; const char* expected; };
+  const Case cases[] = {
+      {0, "s", "top", ""},                    // a key before any section belongs to none
+      {0, " s ", "K", "1"},                   // [S] before [s]; k before " K "
+      {1, "A", "k", "x"},                     // a lone CR ends a line too
+      {1, "b", "k", "b"},                     // "[b" is no header: the "k" after it is [A ]'s
+      {2, "\x81\x41", "k", "upper"},
+      {3, "乙", "坤", ""},                     // "[ 乙 ]" is the same name, and comes second
+      {3, "", "", "empty key"},
+      {4, "1", "下载地址", "http://a/b?c=d=e"},
+      {4, "01", "下载地址", ""},
+      {4, "2", "文件名称", ""},                // an empty section ends where the next begins
+      {5, "s", "k", ""},
+      {6, "only", "k", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IniIndex(TEXTS[c.text]).lookup(c.section, c.key), c.expected)
+        << "text " << c.text << ", [" << c.section << "] " << c.key;
+}
+
+namespace {
+
+// What changing before into after took out of before: the bytes between the longest
+// front and back that the two share.
+std::string taken_out(const std::string& before, const std::string& after) {
+  std::size_t front = 0, back = 0;
+  while (front < before.size() && front < after.size() && before[front] == after[front]) ++front;
+  while (back < before.size() - front && back < after.size() - front &&
+         before[before.size() - 1 - back] == after[after.size() - 1 - back])
+    ++back;
+  return before.substr(front, before.size() - front - back);
+}
+
+}  // namespace
+
+// A write must change the very line that a lookup reads, whatever the text: the value
+// written reads back, and nothing beyond that one line is taken out.
+TEST(IniIndex, AWriteChangesTheLineThatLookupsRead) {
+  const std::string value = "新值";
+  for (std::size_t t = 0; t < std::size(TEXTS); ++t) {
+    const std::string text = TEXTS[t];
+    for (const std::string section : SECTIONS)
+      for (const std::string key : KEYS) {
+        // A line break in a name is written as a space, which makes it another name.
+        if ((section + key).find_first_of("\r\n") != std::string::npos) continue;
+        const std::string written = ini_replace(text, section, key, value);
+        const std::string where = "text " + std::to_string(t) + ", [" + section + "] " + key;
+        EXPECT_EQ(IniIndex(written).lookup(section, key), value) << where;
+        EXPECT_EQ(taken_out(text, written).find_first_of("\r\n"), std::string::npos)
+            << where << ": more than one line changed";
+      }
   }
 }
 
@@ -47,6 +93,5 @@ TEST(IniIndex, ValuesAreCutAtTheBufferWithoutSplittingACharacter) {
   for (int i = 0; i < 6000; ++i) long_value += "啊";
   const std::string text = "[s]\r\nk=" + long_value + "\r\n";
   const std::string value = IniIndex(text).lookup("s", "k");
-  EXPECT_EQ(value, ini_lookup(text, "s", "k"));
-  EXPECT_EQ(value.size(), INI_VALUE_BUFFER_BYTES - 2);  // 10,239 would cut the last character
+  EXPECT_EQ(value, long_value.substr(0, INI_VALUE_BUFFER_BYTES - 2));  // 10,239 would cut the last character
 }
