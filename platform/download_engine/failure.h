@@ -40,3 +40,8 @@ inline Failure retry(FailureReason reason) { return {FailureKind::RETRY_CONNECTI
 inline Failure leave_to_others(FailureReason reason) { return {FailureKind::LEAVE_TO_OTHERS, reason}; }
 inline Failure give_up(FailureReason reason) { return {FailureKind::GIVE_UP_WORKER, reason}; }
 inline Failure stop_task(FailureReason reason) { return {FailureKind::STOP_TASK, reason}; }
+// A receive that failed: silent past its time-out (or below the pace bounds) when
+// timed_out, else the connection was dropped. Either is retried.
+inline Failure receive_failed(bool timed_out) {
+  return retry(timed_out ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+}

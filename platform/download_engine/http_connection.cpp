@@ -284,7 +284,7 @@ class HttpConnection : public Connection {
       thread.got = got;
     };
     if (!calls_->run(read, floor_ms_)) return retry(FailureReason::TIMED_OUT);
-    if (!calls_->ok) return retry(is_timeout(calls_->error) ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (!calls_->ok) return receive_failed(is_timeout(calls_->error));
     return std::nullopt;
   }
 
