@@ -8,6 +8,8 @@ int32_t clamp_to_int32(int64_t value) {
 }
 
 namespace {
+std::atomic<FailureWatch> failure_watch{nullptr};
+
 SegmentMap initial_segments(const std::optional<ResumeState>& resume, int64_t min_split) {
   if (!resume) return SegmentMap(SegmentMap::OPEN_END, min_split);
   return SegmentMap(resume->total, min_split, resume->kept, resume->pending);
@@ -145,7 +147,10 @@ int64_t EngineTask::position_of(int worker) const {
   return run >= 0 ? segments_.run(run).position : worker_positions_[worker];
 }
 
+void watch_failures(FailureWatch watch) { failure_watch = watch; }
+
 void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure) {
+  if (const FailureWatch watch = failure_watch; watch && failure) watch(handle_, *failure);
   Lock lock(mutex_);
   if (workers_[worker] == WorkerState::CUT_OFF) return;
   post(failure ? ENGINE_EVENT_WORKER_FAILED : ENGINE_EVENT_WORKER_ENDED, worker, position_of(worker), 0);

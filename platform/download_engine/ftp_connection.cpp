@@ -49,7 +49,7 @@ class FtpConnection : public Connection {
     Reply reply = command("USER " + settings_.ftp_user);
     if (reply.code == 331) reply = command("PASS " + settings_.ftp_password);
     if (reply.code != 230) return reply.code == 0 || reply.code / 100 == 4 ? retry(FailureReason::CONNECT_FAILED)
-                                                                             : stop_task(FailureReason::NOT_FOUND);
+                                                                             : stop_task(FailureReason::LOGIN_REFUSED);
     if (command("TYPE I").code != 200) return retry(FailureReason::REQUEST_FAILED);
     return true;
   }
@@ -73,7 +73,7 @@ class FtpConnection : public Connection {
       return range;
     }
     if (retrieve.code == 0 || retrieve.code / 100 == 4) return retry(FailureReason::SERVER_ERROR);
-    return stop_task(FailureReason::NOT_FOUND);
+    return stop_task(FailureReason::FILE_REFUSED);
   }
 
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
@@ -138,7 +138,7 @@ class FtpConnection : public Connection {
 
 Result<std::unique_ptr<Connection>> connect_ftp(const Url& url, const ConnectionSettings& settings) {
   auto connection = std::make_unique<FtpConnection>(url, settings);
-  if (connection->has_unsafe_text()) return stop_task(FailureReason::NOT_FOUND);
+  if (connection->has_unsafe_text()) return stop_task(FailureReason::BAD_REQUEST_TEXT);
   if (auto logged_in = connection->log_in(); std::holds_alternative<Failure>(logged_in)) return std::get<Failure>(logged_in);
   return std::unique_ptr<Connection>(std::move(connection));
 }

@@ -56,7 +56,7 @@ Result<RangeReply> judge_http_reply(const HttpReplyHeaders& headers, int64_t sta
     return reply;
   }
   if (status >= 500 || status == 408 || status == 429 || status == 416) return retry(FailureReason::SERVER_ERROR);
-  return stop_task(FailureReason::NOT_FOUND);
+  return stop_task(FailureReason::FILE_REFUSED);
 }
 
 std::string range_headers(int64_t start, int64_t end, const Validators& version) {

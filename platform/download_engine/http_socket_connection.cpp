@@ -97,7 +97,7 @@ class SocketHttpConnection : public Connection {
       const int status = head.headers.status;
       if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !head.location.empty()) {
         const std::optional<Url> next = resolve_location(target, head.location);
-        if (!next) return stop_task(FailureReason::NOT_FOUND);
+        if (!next) return stop_task(FailureReason::BAD_LOCATION);
         target = *next;
         redirected_ = true;
         continue;
@@ -106,7 +106,7 @@ class SocketHttpConnection : public Connection {
       body_left_ = chunked_ ? -1 : to_int64(head.headers.content_length);
       return judge_http_reply(head.headers, start, end);
     }
-    return stop_task(FailureReason::NOT_FOUND);
+    return stop_task(FailureReason::TOO_MANY_REDIRECTS);
   }
 
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
@@ -143,7 +143,7 @@ class SocketHttpConnection : public Connection {
                                   ReplyHead& head, bool kept) {
     if (has_line_break(target.path) || has_line_break(target.host) || has_line_break(settings_.user_agent) ||
         has_line_break(settings_.referer) || has_line_break(version.if_range()))
-      return stop_task(FailureReason::NOT_FOUND);
+      return stop_task(FailureReason::BAD_REQUEST_TEXT);
     kept_open_ = false;
     chunked_ = chunks_ended_ = false;
     held_.clear();
