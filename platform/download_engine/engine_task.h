@@ -76,8 +76,8 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   // LEAVING: the worker holds no run (it found none, or gave its own back) and is about
   // to end; it no longer counts among the workers that fetch.
   enum class WorkerState { ENDED, RUNNING, LEAVING, CUT_OFF };
+  // What a worker keeps between its requests; the run it fetches is worker_runs_'s.
   struct FetchState {
-    int run = -1;
     int begin_code = ENGINE_EVENT_SEGMENT_BEGUN;  // posted with the run's first reply, then 0
     int failed_attempts = 0;
     int64_t request_bytes = 0;  // what the next request asks for, 0 before the first
@@ -91,49 +91,58 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
     std::vector<unsigned char> buffer;
   };
 
+  // A function that takes a const Lock& runs only under mutex_: the caller shows that it
+  // holds it. One that takes a Lock& lets it go and takes it again meanwhile.
+
   // Manager thread.
   void deliver_events(void (*on_ended)(int handle));
-  // Under the lock: the value of ENGINE_EVENT_TASK_ENDED.
-  int32_t ended_value() const;
-  // Under the lock: what a stop keeps.
-  ResumeState resume_state() const;
+  // The value of ENGINE_EVENT_TASK_ENDED.
+  int32_t ended_value(const Lock&) const;
+  // What a stop keeps.
+  ResumeState resume_state(const Lock&) const;
   // Worker threads (worker.cpp).
   void run_worker(int worker);
   std::optional<Failure> work(int worker);
   std::optional<Failure> finish_kept_file(int worker);
-  void hold_run(int worker, FetchState& fetch, int run);
-  void let_go_run(int worker, FetchState& fetch);
+  // The run a worker fetches: taken on, given back, and looked at, each in one place.
+  void hold_run(const Lock&, int worker, int run);
+  void give_back_run(const Lock&, int worker);
+  const Segment& run_of(const Lock&, int worker) const { return segments_.run(worker_runs_[worker]); }
+  // The one place the bytes present change (change does it to segments_), so that
+  // present_ always agrees with them.
+  template <typename Change>
+  void change_segments(const Lock&, Change change);
   std::optional<Failure> fetch_request(int worker, FetchState& fetch);
   std::optional<Failure> receive_body(int worker, FetchState& fetch, Connection& connection, int64_t from);
-  std::optional<Failure> end_of_body(int worker, FetchState& fetch);
-  void report_size(int worker);
+  std::optional<Failure> end_of_body(const Lock&, int worker, FetchState& fetch);
+  void report_size(const Lock&, int worker);
   bool pay_for(int64_t bytes);
-  int64_t next_request_end(const FetchState& fetch, int64_t start) const;
+  int64_t next_request_end(const Lock&, const FetchState& fetch, int worker, int64_t start) const;
   std::optional<Failure> accept_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
                                       int64_t request_end);
-  std::optional<Failure> judge_reply(int worker, FetchState& fetch, const RangeReply& reply, int64_t start,
-                                     int64_t request_end);
-  std::optional<Failure> leave_or_start_over(int worker, FetchState& fetch, const RangeReply& reply);
-  void start_over(int worker, FetchState& fetch, const Validators& validators);
+  std::optional<Failure> judge_reply(const Lock&, int worker, FetchState& fetch, const RangeReply& reply,
+                                     int64_t start, int64_t request_end);
+  std::optional<Failure> leave_or_start_over(const Lock&, int worker, FetchState& fetch, const RangeReply& reply);
+  void start_over(const Lock&, int worker, const Validators& validators);
   std::optional<Failure> prepare_local_file(int worker);
   std::optional<Failure> open_local_file(int worker, const std::string& path, LocalFile::Opening how,
                                          std::optional<HeldFile> renamed);
-  // Under the lock: the file is closed and its claim released, once nothing writes it.
-  void close_file();
+  // The file is closed and its claim released, once nothing writes it.
+  void close_file(const Lock&);
   std::optional<Failure> take_block(int worker, FetchState& fetch, const unsigned char* data, std::size_t size,
                                     bool& request_done);
-  std::optional<Failure> accept_first_reply(int worker, FetchState& fetch, const RangeReply& reply, Lock& lock);
-  void start_more_workers();
+  std::optional<Failure> accept_first_reply(Lock& lock, int worker, const RangeReply& reply);
+  void start_more_workers(const Lock&);
   void launch_worker(int worker);
   bool wait_before_retry();
   bool wait_unless_stopped(std::chrono::steady_clock::duration wait);
-  void signal_stop();
+  void signal_stop(const Lock&);
   void finish_worker(int worker, const std::optional<Failure>& failure);
   // The one place a worker's state changes, so the counts below always agree with it.
-  void set_worker_state(int worker, WorkerState state);
-  // Under the lock: queue an event unless the worker was cut off.
-  void post(int code, int worker, int64_t value, int64_t extra);
-  int64_t position_of(int worker) const;
+  void set_worker_state(const Lock&, int worker, WorkerState state);
+  // Queues an event unless the worker was cut off.
+  void post(const Lock&, int code, int worker, int64_t value, int64_t extra);
+  int64_t position_of(const Lock&, int worker) const;
 
   const int handle_;
   TaskParam params_;
@@ -172,7 +181,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   std::optional<HeldFile> held_;  // the file this task writes, or will
   RateLimiter limiter_;
   std::atomic<int64_t> since_last_{0};
-  std::atomic<int64_t> present_{0};  // segments_.bytes_present(), kept for lock-free reads
+  std::atomic<int64_t> present_;  // segments_.bytes_present(), kept for lock-free reads (change_segments)
 };
 
 int32_t clamp_to_int32(int64_t value);
