@@ -1,7 +1,8 @@
 #include "platform/download_engine/engine_task.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "platform/download_engine/engine_thread.h"
 
 int32_t clamp_to_int32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -43,19 +44,24 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
   connection_settings_.receive_timeout_ms = params.receive_timeout_ms > 0 ? params.receive_timeout_ms : TaskParam{}.receive_timeout_ms;
 }
 
-void EngineTask::start(void (*on_ended)(int handle)) {
-  {
-    Lock lock(mutex_);
-    set_worker_state(lock, 0, WorkerState::RUNNING);
-  }
-  auto self = shared_from_this();
-  std::thread([self, on_ended] { self->deliver_events(on_ended); }).detach();
-  launch_worker(0);
+// Both threads are made under the lock, which each takes before it does anything, so
+// neither acts before the start is sure of both.
+bool EngineTask::start(void (*on_ended)(int handle)) {
+  Lock lock(mutex_);
+  const bool started = start_engine_thread(EngineThread::MANAGER, [self = shared_from_this(), on_ended] {
+    self->deliver_events(on_ended);
+  }) && launch_worker(lock, 0);
+  if (started) return true;
+  start_refused_ = true;
+  close_file(lock);
+  return false;
 }
 
-void EngineTask::launch_worker(int worker) {
-  auto self = shared_from_this();
-  std::thread([self, worker] { self->run_worker(worker); }).detach();
+bool EngineTask::launch_worker(const Lock& lock, int worker) {
+  if (!start_engine_thread(EngineThread::WORKER, [self = shared_from_this(), worker] { self->run_worker(worker); }))
+    return false;
+  set_worker_state(lock, worker, WorkerState::RUNNING);
+  return true;
 }
 
 // Events are taken from the queue in batches and delivered one at a time in order,
@@ -63,6 +69,7 @@ void EngineTask::launch_worker(int worker) {
 // this very task.
 void EngineTask::deliver_events(void (*on_ended)(int handle)) {
   Lock lock(mutex_);
+  if (start_refused_) return;  // its owner was told so at once
   for (;;) {
     changed_.wait_for(lock, DATA_EVENT_DELAY, [this] { return urgent_queued_ || live_workers_ == 0; });
     if (queue_.empty()) {

@@ -58,8 +58,9 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   EngineTask(int handle, const TaskParam& params, Url url, const EngineSettings& settings,
              std::optional<ResumeState> resume, HeldFile held);
   // Starts the manager thread and the first worker; on_ended runs on the manager thread
-  // right after ENGINE_EVENT_TASK_ENDED has been delivered.
-  void start(void (*on_ended)(int handle));
+  // right after ENGINE_EVENT_TASK_ENDED has been delivered. False when either thread
+  // cannot be made: then nothing runs, no event comes and the file's claim is let go.
+  bool start(void (*on_ended)(int handle));
   // Asks the workers to stop, waits up to stop_wait_ms for them, cuts off the rest and
   // gives the resume state.
   ByteBuffer stop();
@@ -133,7 +134,9 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
                                     bool& request_done);
   std::optional<Failure> accept_first_reply(Lock& lock, int worker, const RangeReply& reply);
   void start_more_workers(const Lock&);
-  void launch_worker(int worker);
+  // Starts the worker's thread and counts it as running; false, the worker left ENDED,
+  // when no thread can be made.
+  bool launch_worker(const Lock&, int worker);
   bool wait_before_retry();
   bool wait_unless_stopped(std::chrono::steady_clock::duration wait);
   void signal_stop(const Lock&);
@@ -175,6 +178,7 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
   Validators validators_;     // the version every byte written so far belongs to
   int whole_replies_in_a_row_ = 0;  // ranged requests answered with the whole file since the last range
   bool stopping_ = false;
+  bool start_refused_ = false;  // a thread of the start could not be made: the task never ran
   bool size_reported_ = false;
   bool connected_ = false;  // the first worker has its reply and the file is ready
   std::optional<LocalFile> file_;

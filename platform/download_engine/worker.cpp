@@ -313,15 +313,15 @@ std::optional<Failure> EngineTask::accept_first_reply(Lock& lock, int worker, co
 }
 
 // As many more workers as there are connections to use and bytes to share: a file
-// shorter than the minimum segment per connection gets fewer.
+// shorter than the minimum segment per connection gets fewer, and so does a task when the
+// system has no more threads to give (the runs of those not started are taken over by
+// the others, as any run left unowned is).
 void EngineTask::start_more_workers(const Lock& lock) {
   const int64_t remaining = segments_.total() - segments_.bytes_present();
   const int64_t useful = remaining / std::max(1, params_.min_segment_bytes);
   const int extra = static_cast<int>(std::clamp<int64_t>(useful - 1, 0, connection_count_ - 1));
-  for (int worker = 1; worker <= extra; ++worker) {
-    set_worker_state(lock, worker, WorkerState::RUNNING);
-    launch_worker(worker);
-  }
+  for (int worker = 1; worker <= extra; ++worker)
+    if (!launch_worker(lock, worker)) break;
 }
 
 // Writes the part of a block that still belongs to the worker's run. The write itself
