@@ -30,25 +30,26 @@ struct EngineSettings {
 // The most workers one task runs; it also bounds the runs a resume state must hold.
 inline constexpr int MAX_CONNECTIONS = 16;
 // The least a worker asks for per read, whatever the receive buffer setting: each read
-// has a fixed cost (under Wine about 0.25 ms through WinINet), so 20 KiB reads held one
-// connection to about 50 MiB/s where reads of up to 1 MiB keep pace with the network;
-// twice the largest paced read (read_pacer.h) lets one wait for that and still show more.
+// has a fixed cost under Wine, so reads of the setting's 20 KiB held a connection far
+// below the network's pace where reads of up to 1 MiB keep up with it (figures in
+// docs/benchmarks.md); twice the largest paced read (read_pacer.h) lets one wait for
+// that and still show more.
 inline constexpr int MIN_READ_BLOCK = 2 * static_cast<int>(ReadPacer::LARGEST);
 // Every request asks for a bounded range and is read to its end: Wine's WinINet reads
 // the rest of a body when its request is closed, so a request left open-ended would
 // pull the whole file through one connection. A request asks for about four seconds of
-// its connection's pace, within these bounds: each one costs a dozen wineserver round
-// trips and leaves its connection idle from the end of its body to the next reply, and
-// a run is never cut inside one, so longer requests would leave more of a run's end to
-// a single connection. A task's very first request, sent
-// before the size is known, asks for the least a segment may be.
+// its connection's pace, within these bounds: each one costs wineserver round trips and
+// leaves its connection idle from the end of its body to the next reply, and a run is
+// never cut inside one, so longer requests would leave more of a run's end to a single
+// connection. A task's very first request, sent before the size is known, asks for the
+// least a segment may be.
 inline constexpr int64_t MIN_REQUEST_BYTES = 1024 * 1024;
 inline constexpr int64_t MAX_REQUEST_BYTES = 64 * 1024 * 1024;
 inline constexpr double REQUEST_SECONDS = 4.0;
 // Data events (which nothing waits for; the program shows progress once a second) are
 // delivered in batches at least this often; every other event wakes the manager at
-// once. Each wake is two wineserver round trips: waking it for each block cost several
-// per block, and every 50 ms some 7% of a capped download's round trips.
+// once. Each wake costs wineserver round trips: waking it for every block, or even every
+// 50 ms, took a visible share of a capped download's (docs/benchmarks.md).
 inline constexpr std::chrono::milliseconds DATA_EVENT_DELAY{250};
 
 class EngineTask : public std::enable_shared_from_this<EngineTask> {
@@ -86,9 +87,10 @@ class EngineTask : public std::enable_shared_from_this<EngineTask> {
     ReadPacer pacer;
     std::unique_ptr<Connection> connection;  // kept from the last request when reusable
     // The worker's read buffer, made once for all its requests: under Wine a fresh block
-    // of this size is a map, a thousand page faults and an unmap, and one made for each
-    // request tripled the page faults of a capped download. (Left uninitialised, its
-    // first fills cost more still: the system wrote it through copy-on-write faults.)
+    // of this size is mapped, faulted in page by page and unmapped, and one made for each
+    // request multiplied a capped download's page faults (docs/benchmarks.md). (Left
+    // uninitialised, its first fills cost more still: the system wrote it through
+    // copy-on-write faults.)
     std::vector<unsigned char> buffer;
   };
 
