@@ -26,16 +26,7 @@ void PrintTo(FailureReason reason, std::ostream* out) { *out << "FailureReason "
 namespace {
 using namespace std::chrono_literals;
 
-class EngineEnvironment : public ::testing::Environment {
- public:
-  // A short wait between attempts and three attempts keep the fault cases quick.
-  void SetUp() override {
-    download_engine_init(20480, 100, 3);
-    certificate_trusted = trust_test_certificate();
-  }
-  static inline bool certificate_trusted = false;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineTestEnvironment);
 
 struct DownloadCase {
   const char* name;
@@ -76,7 +67,7 @@ class Downloads : public ::testing::TestWithParam<DownloadCase> {};
 
 TEST_P(Downloads, FileEqualsItsSourceAndEventsKeepTheContract) {
   const DownloadCase& c = GetParam();
-  if (c.url.rfind("https", 0) == 0 && !EngineEnvironment::certificate_trusted)
+  if (c.url.rfind("https", 0) == 0 && !EngineTestEnvironment::certificate_trusted())
     GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
   Recorder recorder;
   const std::string local = fresh_folder() + "video.mp4.tmp";
@@ -564,7 +555,7 @@ class Dawdling : public ::testing::TestWithParam<DawdleCase> {};
 
 TEST_P(Dawdling, AttemptIsLeftAndRetried) {
   const DawdleCase& c = GetParam();
-  if (c.https && !EngineEnvironment::certificate_trusted)
+  if (c.https && !EngineTestEnvironment::certificate_trusted())
     GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
   Recorder recorder;
   const std::string local = fresh_folder() + "v.mp4.tmp";

@@ -11,16 +11,7 @@
 #include "tests/download_engine/service_support.h"
 
 namespace {
-class EngineEnvironment : public ::testing::Environment {
- public:
-  // A short wait between attempts keeps the refused call thread's retry quick.
-  void SetUp() override {
-    download_engine_init(20480, 100, 3);
-    certificate_trusted = trust_test_certificate();
-  }
-  static inline bool certificate_trusted = false;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineTestEnvironment);
 
 // While it lives, threads of one kind are refused, at most `most` of them, once the
 // first `spared` have been made; it counts those it refused.
@@ -88,7 +79,7 @@ TEST(EngineThreads, ATaskShortOfWorkersGoesOnWithThoseItHas) {
 
 // The first HTTPS call thread is refused: that attempt fails, the next one runs.
 TEST(EngineThreads, AnHttpsCallWithoutItsThreadIsRetried) {
-  if (!EngineEnvironment::certificate_trusted) GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
+  if (!EngineTestEnvironment::certificate_trusted()) GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
   Recorder recorder;
   const std::string local = fresh_folder() + "v.tmp";
   Download download;
