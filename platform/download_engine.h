@@ -92,7 +92,8 @@ class Download {
 // 5,000 ms and 999 attempts.
 bool download_engine_init(int32_t receive_buffer_bytes, int32_t retry_wait_ms, int32_t attempts);
 // Starts a new task; false (nothing started) when the object holds a task, the address
-// has a scheme the engine does not handle, or another running task holds the local file.
+// has a scheme the engine does not handle, another running task holds the local file, or
+// the system cannot make the task's threads.
 // A running task's file is its own: no other task writes it, and it cannot be deleted,
 // renamed or replaced (others may read it) until the task has stopped or ended.
 bool download_start(Download& download, const TaskParam& params);

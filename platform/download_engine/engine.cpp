@@ -59,6 +59,7 @@ bool start_task(Download& download, const TaskParam& given, std::optional<Resume
   TaskParam params = given;
   params.task_flags |= TASK_FLAG_DOWNLOAD;
   std::shared_ptr<EngineTask> task;
+  int32_t handle = NO_TASK_HANDLE;
   {
     std::lock_guard lock(registry().mutex);
     if (held_task(download)) return false;
@@ -68,13 +69,17 @@ bool start_task(Download& download, const TaskParam& given, std::optional<Resume
     std::optional<HeldFile> held = HeldFile::claim(params.local_file);
     if (!held) return false;
     prepare_once();
-    const int32_t handle = registry().next_handle++;
+    handle = registry().next_handle++;
     task = std::make_shared<EngineTask>(handle, params, *url, registry().settings, std::move(resume), std::move(*held));
     registry().tasks[handle] = task;
     DownloadAccess::handle(download) = handle;
   }
-  task->start(forget_task);
-  return true;
+  if (task->start(forget_task)) return true;
+  // Its threads could not be made: refused as if never begun.
+  std::lock_guard lock(registry().mutex);
+  registry().tasks.erase(handle);
+  DownloadAccess::handle(download) = NO_TASK_HANDLE;
+  return false;
 }
 
 // Takes the task out of the object; the caller stops it without the registry locked,

@@ -1,13 +1,16 @@
 #include "platform/download_engine/engine_task.h"
 
 #include <algorithm>
-#include <thread>
+
+#include "platform/download_engine/engine_thread.h"
 
 int32_t clamp_to_int32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 namespace {
+std::atomic<FailureWatch> failure_watch{nullptr};
+
 SegmentMap initial_segments(const std::optional<ResumeState>& resume, int64_t min_split) {
   if (!resume) return SegmentMap(SegmentMap::OPEN_END, min_split);
   return SegmentMap(resume->total, min_split, resume->kept, resume->pending);
@@ -29,9 +32,9 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
       worker_runs_(connection_count_, -1),
       worker_positions_(connection_count_, 0),
       held_(std::move(held)),
-      limiter_(params.speed_limit) {
+      limiter_(params.speed_limit),
+      present_(segments_.bytes_present()) {
   if (resume) validators_ = resume->validators;
-  present_ = segments_.bytes_present();
   connection_settings_.ftp_user = params.ftp_user;
   connection_settings_.ftp_password = params.ftp_password;
   connection_settings_.user_agent = params.user_agent;
@@ -41,19 +44,24 @@ EngineTask::EngineTask(int handle, const TaskParam& params, Url url, const Engin
   connection_settings_.receive_timeout_ms = params.receive_timeout_ms > 0 ? params.receive_timeout_ms : TaskParam{}.receive_timeout_ms;
 }
 
-void EngineTask::start(void (*on_ended)(int handle)) {
-  {
-    Lock lock(mutex_);
-    set_worker_state(0, WorkerState::RUNNING);
-  }
-  auto self = shared_from_this();
-  std::thread([self, on_ended] { self->deliver_events(on_ended); }).detach();
-  launch_worker(0);
+// Both threads are made under the lock, which each takes before it does anything, so
+// neither acts before the start is sure of both.
+bool EngineTask::start(void (*on_ended)(int handle)) {
+  Lock lock(mutex_);
+  const bool started = start_engine_thread(EngineThread::MANAGER, [self = shared_from_this(), on_ended] {
+    self->deliver_events(on_ended);
+  }) && launch_worker(lock, 0);
+  if (started) return true;
+  start_refused_ = true;
+  close_file(lock);
+  return false;
 }
 
-void EngineTask::launch_worker(int worker) {
-  auto self = shared_from_this();
-  std::thread([self, worker] { self->run_worker(worker); }).detach();
+bool EngineTask::launch_worker(const Lock& lock, int worker) {
+  if (!start_engine_thread(EngineThread::WORKER, [self = shared_from_this(), worker] { self->run_worker(worker); }))
+    return false;
+  set_worker_state(lock, worker, WorkerState::RUNNING);
+  return true;
 }
 
 // Events are taken from the queue in batches and delivered one at a time in order,
@@ -61,6 +69,7 @@ void EngineTask::launch_worker(int worker) {
 // this very task.
 void EngineTask::deliver_events(void (*on_ended)(int handle)) {
   Lock lock(mutex_);
+  if (start_refused_) return;  // its owner was told so at once
   for (;;) {
     changed_.wait_for(lock, DATA_EVENT_DELAY, [this] { return urgent_queued_ || live_workers_ == 0; });
     if (queue_.empty()) {
@@ -75,8 +84,8 @@ void EngineTask::deliver_events(void (*on_ended)(int handle)) {
       if (params_.event_callback) params_.event_callback(event.code, event.worker, event.value, event.extra, handle_);
     lock.lock();
   }
-  const int32_t value = ended_value();
-  close_file();
+  const int32_t value = ended_value(lock);
+  close_file(lock);
   lock.unlock();
   if (params_.event_callback) params_.event_callback(ENGINE_EVENT_TASK_ENDED, 0, value, 0, handle_);
   on_ended(handle_);
@@ -88,7 +97,7 @@ void EngineTask::deliver_events(void (*on_ended)(int handle)) {
 // decided here on the 64-bit counts instead: the reported size only when every byte of
 // the total is present; otherwise the bytes present, held one below that size where the
 // clamp would make them equal. (Below 2 GiB that is always just the bytes present.)
-int32_t EngineTask::ended_value() const {
+int32_t EngineTask::ended_value(const Lock&) const {
   const int32_t present = clamp_to_int32(segments_.bytes_present());
   if (!size_reported_ || segments_.complete()) return present;
   const int32_t reported = clamp_to_int32(segments_.total());
@@ -97,7 +106,7 @@ int32_t EngineTask::ended_value() const {
 
 ByteBuffer EngineTask::stop() {
   Lock lock(mutex_);
-  signal_stop();
+  signal_stop(lock);
   changed_.notify_all();
   // Looked at every 20 ms (and whenever something changes) until the stop wait is over.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, params_.stop_wait_ms));
@@ -106,22 +115,22 @@ ByteBuffer EngineTask::stop() {
     changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)));
   for (int worker = 0; worker < connection_count_; ++worker) {
     if (workers_[worker] != WorkerState::RUNNING && workers_[worker] != WorkerState::LEAVING) continue;
-    post(ENGINE_EVENT_WORKER_FAILED, worker, position_of(worker), 0);
-    set_worker_state(worker, WorkerState::CUT_OFF);
+    post(lock, ENGINE_EVENT_WORKER_FAILED, worker, position_of(lock, worker), 0);
+    set_worker_state(lock, worker, WorkerState::CUT_OFF);
   }
   // A cut-off worker starts no write and opens no file, so once the writes and the
   // opening under way are over no handle is left: the file can be deleted, renamed or
   // reopened by a later resume as soon as the stop returns.
   changed_.wait(lock, [this] { return writes_in_flight_ == 0 && !file_opening_; });
-  close_file();
+  close_file(lock);
   changed_.notify_all();
-  return write_resume_state(resume_state());
+  return write_resume_state(resume_state(lock));
 }
 
 // A stream of unknown size cannot be asked for from where it stopped (there is no range
 // of it to ask for), so its state starts it over from 0; the bytes it has stay in the
 // file to be written over.
-ResumeState EngineTask::resume_state() const {
+ResumeState EngineTask::resume_state(const Lock&) const {
   ResumeState state{params_.source_url, local_path_,         segments_.total(), segments_.bytes_present(),
                     file_created_,      segments_.pending(), validators_};
   if (!segments_.size_known()) {
@@ -131,7 +140,7 @@ ResumeState EngineTask::resume_state() const {
   return state;
 }
 
-void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {
+void EngineTask::post(const Lock&, int code, int worker, int64_t value, int64_t extra) {
   if (workers_[worker] == WorkerState::CUT_OFF) return;
   queue_.push_back(QueuedEvent{code, worker, clamp_to_int32(value), clamp_to_int32(extra)});
   if (code != ENGINE_EVENT_DATA_RECEIVED && !urgent_queued_) {
@@ -140,37 +149,38 @@ void EngineTask::post(int code, int worker, int64_t value, int64_t extra) {
   }
 }
 
-int64_t EngineTask::position_of(int worker) const {
+int64_t EngineTask::position_of(const Lock&, int worker) const {
   const int run = worker_runs_[worker];
   return run >= 0 ? segments_.run(run).position : worker_positions_[worker];
 }
 
+void watch_failures(FailureWatch watch) { failure_watch = watch; }
+
 void EngineTask::finish_worker(int worker, const std::optional<Failure>& failure) {
+  if (const FailureWatch watch = failure_watch; watch && failure) watch(handle_, *failure);
   Lock lock(mutex_);
   if (workers_[worker] == WorkerState::CUT_OFF) return;
-  post(failure ? ENGINE_EVENT_WORKER_FAILED : ENGINE_EVENT_WORKER_ENDED, worker, position_of(worker), 0);
-  if (worker_runs_[worker] >= 0) segments_.release(worker_runs_[worker]);
-  worker_runs_[worker] = -1;
-  if (failure && failure->kind == FailureKind::STOP_TASK) signal_stop();
-  set_worker_state(worker, WorkerState::ENDED);
-  if (live_workers_ == 0) close_file();
+  post(lock, failure ? ENGINE_EVENT_WORKER_FAILED : ENGINE_EVENT_WORKER_ENDED, worker, position_of(lock, worker), 0);
+  give_back_run(lock, worker);
+  if (failure && failure->kind == FailureKind::STOP_TASK) signal_stop(lock);
+  set_worker_state(lock, worker, WorkerState::ENDED);
+  if (live_workers_ == 0) close_file(lock);
   changed_.notify_all();
 }
 
-void EngineTask::close_file() {
+void EngineTask::close_file(const Lock&) {
   file_.reset();
   held_.reset();
 }
 
-void EngineTask::set_worker_state(int worker, WorkerState state) {
+void EngineTask::set_worker_state(const Lock&, int worker, WorkerState state) {
   const auto live = [](WorkerState s) { return s == WorkerState::RUNNING || s == WorkerState::LEAVING; };
   live_workers_ += static_cast<int>(live(state)) - static_cast<int>(live(workers_[worker]));
   fetching_workers_ += static_cast<int>(state == WorkerState::RUNNING) - static_cast<int>(workers_[worker] == WorkerState::RUNNING);
   workers_[worker] = state;
 }
 
-// Under the lock.
-void EngineTask::signal_stop() {
+void EngineTask::signal_stop(const Lock&) {
   stopping_ = true;
   SetEvent(stop_event_.get());
 }

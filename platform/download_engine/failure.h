@@ -15,7 +15,12 @@ enum class FailureReason {
   CONNECT_FAILED,
   REQUEST_FAILED,
   SERVER_ERROR,       // 5xx or an FTP 4xx transient reply
-  NOT_FOUND,          // the server refuses the file for good
+  FILE_REFUSED,       // the server refuses the file for good: 404, any other status
+                      // that brings no file, an FTP RETR refused
+  LOGIN_REFUSED,      // the FTP server refuses the user or password for good
+  TOO_MANY_REDIRECTS,
+  BAD_LOCATION,       // a redirect to an address the engine cannot fetch
+  BAD_REQUEST_TEXT,   // a line break in a text the request would carry
   RANGE_REFUSED,      // asked for a range, got something else
   RANGE_IGNORED,      // asked for a range, got the whole file of the version present
   NOT_WHAT_WAS_ASKED, // a whole-file reply without a length or of another length
@@ -40,3 +45,14 @@ inline Failure retry(FailureReason reason) { return {FailureKind::RETRY_CONNECTI
 inline Failure leave_to_others(FailureReason reason) { return {FailureKind::LEAVE_TO_OTHERS, reason}; }
 inline Failure give_up(FailureReason reason) { return {FailureKind::GIVE_UP_WORKER, reason}; }
 inline Failure stop_task(FailureReason reason) { return {FailureKind::STOP_TASK, reason}; }
+// A receive that failed: silent past its time-out (or below the pace bounds) when
+// timed_out, else the connection was dropped. Either is retried.
+inline Failure receive_failed(bool timed_out) {
+  return retry(timed_out ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+}
+
+// Told of the failure a worker ends with, on the worker's thread, as it ends. The task's
+// owner learns only that a worker failed (ENGINE_EVENT_WORKER_FAILED); the engine's own
+// tests check why. Nothing by default.
+using FailureWatch = void (*)(int handle, const Failure& failure);
+void watch_failures(FailureWatch watch);

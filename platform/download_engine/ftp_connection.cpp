@@ -5,6 +5,7 @@
 
 #include "platform/download_engine/connections.h"
 #include "platform/download_engine/socket_io.h"
+#include "platform/download_engine/wire_text.h"
 
 namespace {
 std::string percent_decoded(const std::string& text) {
@@ -36,9 +37,9 @@ class FtpConnection : public Connection {
     }
   }
 
-  template <typename Check>
-  bool has_unsafe_text(Check unsafe) const {
-    return unsafe(path_) || unsafe(settings_.ftp_user) || unsafe(settings_.ftp_password);
+  // Every text that goes into a command.
+  bool has_unsafe_text() const {
+    return has_line_break(path_) || has_line_break(settings_.ftp_user) || has_line_break(settings_.ftp_password);
   }
 
   Result<bool> log_in() {
@@ -48,7 +49,7 @@ class FtpConnection : public Connection {
     Reply reply = command("USER " + settings_.ftp_user);
     if (reply.code == 331) reply = command("PASS " + settings_.ftp_password);
     if (reply.code != 230) return reply.code == 0 || reply.code / 100 == 4 ? retry(FailureReason::CONNECT_FAILED)
-                                                                             : stop_task(FailureReason::NOT_FOUND);
+                                                                             : stop_task(FailureReason::LOGIN_REFUSED);
     if (command("TYPE I").code != 200) return retry(FailureReason::REQUEST_FAILED);
     return true;
   }
@@ -72,12 +73,12 @@ class FtpConnection : public Connection {
       return range;
     }
     if (retrieve.code == 0 || retrieve.code / 100 == 4) return retry(FailureReason::SERVER_ERROR);
-    return stop_task(FailureReason::NOT_FOUND);
+    return stop_task(FailureReason::FILE_REFUSED);
   }
 
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
     const int got = data_.read_some(buffer, size);
-    if (got < 0) return retry(data_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (got < 0) return receive_failed(data_.timed_out());
     if (got == 0 && read_reply().code != 226) return retry(FailureReason::CONNECTION_DROPPED);
     return static_cast<std::size_t>(got);
   }
@@ -88,12 +89,6 @@ class FtpConnection : public Connection {
   }
 
  private:
-  static int64_t to_int64(const std::string& text) {
-    int64_t value = -1;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-  }
-
   // PASV gives the port; the address is always the control connection's host, so a
   // server cannot point the data connection elsewhere.
   Result<bool> open_data() {
@@ -142,10 +137,8 @@ class FtpConnection : public Connection {
 }  // namespace
 
 Result<std::unique_ptr<Connection>> connect_ftp(const Url& url, const ConnectionSettings& settings) {
-  // A line break or NUL in a name would end the command early and start another one.
-  const auto unsafe = [](const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; };
   auto connection = std::make_unique<FtpConnection>(url, settings);
-  if (connection->has_unsafe_text(unsafe)) return stop_task(FailureReason::NOT_FOUND);
+  if (connection->has_unsafe_text()) return stop_task(FailureReason::BAD_REQUEST_TEXT);
   if (auto logged_in = connection->log_in(); std::holds_alternative<Failure>(logged_in)) return std::get<Failure>(logged_in);
   return std::unique_ptr<Connection>(std::move(connection));
 }

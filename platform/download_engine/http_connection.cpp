@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/download_engine/connections.h"
+#include "platform/download_engine/engine_thread.h"
 #include "platform/download_engine/http_reply.h"
 #include "platform/download_engine/pace_bounds.h"
 #include "platform/internet_handle.h"
@@ -34,7 +34,7 @@ class CallThread {
   using Call = std::function<void(CallThread&)>;
 
   // A thread for the calls of one connection of a task, whose calls left behind left
-  // counts; nothing while MAX_LEFT_BEHIND of them still run. A server that never answers
+  // counts; nothing while MAX_LEFT_BEHIND of them still run, or when no thread can be made. A server that never answers
   // nor closes keeps each such call, and its thread, for as long as it likes: attempt
   // after attempt would pile them up until the process ran out of room for threads.
   static std::shared_ptr<CallThread> take(std::shared_ptr<std::atomic<int>> left) {
@@ -49,7 +49,7 @@ class CallThread {
     }
     if (!thread) {
       thread = std::make_shared<CallThread>();
-      std::thread([thread] { thread->serve(); }).detach();
+      if (!start_engine_thread(EngineThread::CALL, [thread] { thread->serve(); })) return nullptr;
     }
     thread->left_count_ = std::move(left);
     return thread;
@@ -192,7 +192,7 @@ class HttpConnection : public Connection {
 
   Result<bool> open() {
     if (!inet_) return give_up(FailureReason::CONNECT_FAILED);
-    if (!calls_) return retry(FailureReason::CONNECT_FAILED);  // too many calls left behind
+    if (!calls_) return retry(FailureReason::CONNECT_FAILED);  // too many calls left behind, or no thread
     session_.reset(inet_->InternetOpenW(to_wide(settings_.user_agent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
     if (!session_) return give_up(FailureReason::CONNECT_FAILED);
     DWORD connect_ms = static_cast<DWORD>(settings_.connect_timeout_ms);
@@ -284,7 +284,7 @@ class HttpConnection : public Connection {
       thread.got = got;
     };
     if (!calls_->run(read, floor_ms_)) return retry(FailureReason::TIMED_OUT);
-    if (!calls_->ok) return retry(is_timeout(calls_->error) ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
+    if (!calls_->ok) return receive_failed(is_timeout(calls_->error));
     return std::nullopt;
   }
 

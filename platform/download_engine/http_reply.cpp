@@ -1,29 +1,24 @@
 #include "platform/download_engine/http_reply.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "platform/download_engine/wire_text.h"
 
 namespace {
-int64_t to_int64(const std::string& text, int64_t fallback) {
-  int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end != text.data() ? value : fallback;
-}
-
 // "bytes first-last/total" (total may be "*", then -1).
 bool parse_content_range(const std::string& text, int64_t& first, int64_t& last, int64_t& total) {
   const std::size_t space = text.find(' '), dash = text.find('-'), slash = text.find('/');
   if (space == std::string::npos || dash == std::string::npos || slash == std::string::npos) return false;
-  first = to_int64(text.substr(space + 1, dash - space - 1), -1);
-  last = to_int64(text.substr(dash + 1, slash - dash - 1), -1);
-  total = to_int64(text.substr(slash + 1), -1);
+  first = to_int64(text.substr(space + 1, dash - space - 1));
+  last = to_int64(text.substr(dash + 1, slash - dash - 1));
+  total = to_int64(text.substr(slash + 1));
   return first >= 0 && last >= first && (total < 0 || last < total);
 }
 
 // The file's length from a 416's "bytes */length", -1 when it states none.
 int64_t unsatisfied_length(const std::string& text) {
   const std::string prefix = "bytes */";
-  return text.rfind(prefix, 0) == 0 ? to_int64(text.substr(prefix.size()), -1) : -1;
+  return text.rfind(prefix, 0) == 0 ? to_int64(text.substr(prefix.size())) : -1;
 }
 
 // The last byte a 206 must carry when start to end (exclusive, -1 open) was asked: the
@@ -37,7 +32,7 @@ int64_t expected_last(int64_t end, int64_t total, int64_t last) {
 Result<RangeReply> judge_http_reply(const HttpReplyHeaders& headers, int64_t start, int64_t end) {
   RangeReply reply;
   reply.validators = {headers.etag, headers.last_modified};
-  const int64_t length = to_int64(headers.content_length, -1);
+  const int64_t length = to_int64(headers.content_length);
   const int status = headers.status;
   if (status == 206) {
     int64_t last = 0;
@@ -61,7 +56,7 @@ Result<RangeReply> judge_http_reply(const HttpReplyHeaders& headers, int64_t sta
     return reply;
   }
   if (status >= 500 || status == 408 || status == 429 || status == 416) return retry(FailureReason::SERVER_ERROR);
-  return stop_task(FailureReason::NOT_FOUND);
+  return stop_task(FailureReason::FILE_REFUSED);
 }
 
 std::string range_headers(int64_t start, int64_t end, const Validators& version) {

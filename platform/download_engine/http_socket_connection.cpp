@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/download_engine/connections.h"
 #include "platform/download_engine/http_reply.h"
 #include "platform/download_engine/socket_io.h"
+#include "platform/download_engine/wire_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -25,18 +25,11 @@ constexpr std::size_t MAX_HEADER_BYTES = 64 * 1024;
 // server cannot make each worker hold what it likes.
 constexpr uint64_t MAX_HELD_CHUNK = 8 * 1024 * 1024;
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
-
-bool has_line_break(const std::string& text) { return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 // The path as it goes on the request line: GBK text becomes UTF-8, and every byte that
 // may not stand there bare (spaces, controls, non-ASCII) is percent-encoded.
@@ -104,7 +97,7 @@ class SocketHttpConnection : public Connection {
       const int status = head.headers.status;
       if ((status == 301 || status == 302 || status == 303 || status == 307 || status == 308) && !head.location.empty()) {
         const std::optional<Url> next = resolve_location(target, head.location);
-        if (!next) return stop_task(FailureReason::NOT_FOUND);
+        if (!next) return stop_task(FailureReason::BAD_LOCATION);
         target = *next;
         redirected_ = true;
         continue;
@@ -113,7 +106,7 @@ class SocketHttpConnection : public Connection {
       body_left_ = chunked_ ? -1 : to_int64(head.headers.content_length);
       return judge_http_reply(head.headers, start, end);
     }
-    return stop_task(FailureReason::NOT_FOUND);
+    return stop_task(FailureReason::TOO_MANY_REDIRECTS);
   }
 
   Result<std::size_t> read(unsigned char* buffer, std::size_t size) override {
@@ -138,12 +131,6 @@ class SocketHttpConnection : public Connection {
   }
 
  private:
-  static int64_t to_int64(const std::string& text) {
-    int64_t value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end != text.data() ? value : -1;
-  }
-
   Result<RangeReply> hand_over(const Url& target, int64_t start, int64_t end, const Validators& version) {
     auto connected = connect_http(target, settings_);
     if (auto* failure = std::get_if<Failure>(&connected)) return *failure;
@@ -151,13 +138,12 @@ class SocketHttpConnection : public Connection {
     return delegate_->request_range(start, end, version);
   }
 
-  // Sends one GET for the range and reads the reply's head. A line break in any text
-  // that goes into the request would end a header early and start another one.
+  // Sends one GET for the range and reads the reply's head.
   std::optional<Failure> exchange(const Url& target, int64_t start, int64_t end, const Validators& version,
                                   ReplyHead& head, bool kept) {
     if (has_line_break(target.path) || has_line_break(target.host) || has_line_break(settings_.user_agent) ||
         has_line_break(settings_.referer) || has_line_break(version.if_range()))
-      return stop_task(FailureReason::NOT_FOUND);
+      return stop_task(FailureReason::BAD_REQUEST_TEXT);
     kept_open_ = false;
     chunked_ = chunks_ended_ = false;
     held_.clear();
@@ -288,9 +274,7 @@ class SocketHttpConnection : public Connection {
   }
 
   // A receive failed: silent past the time-out or below the pace bounds, or dropped.
-  Failure receive_failure() const {
-    return retry(socket_.timed_out() ? FailureReason::TIMED_OUT : FailureReason::CONNECTION_DROPPED);
-  }
+  Failure receive_failure() const { return receive_failed(socket_.timed_out()); }
 
   Url url_;
   ConnectionSettings settings_;

@@ -2,11 +2,11 @@
 #include <wincrypt.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <iterator>
 
 #include "platform/download_engine/connections.h"
+#include "platform/download_engine/wire_text.h"
 #include "platform/handle.h"
 
 namespace {
@@ -17,11 +17,6 @@ int default_port(const std::string& scheme) {
   if (scheme == "https") return 443;
   if (scheme == "ftp") return 21;
   return 0;
-}
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 bool parse_port(const std::string& text, int& port) {

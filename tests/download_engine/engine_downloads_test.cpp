@@ -7,28 +7,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/download_engine.h"
+#include "platform/download_engine/failure.h"
 #include "platform/download_engine/resume_state.h"
 #include "platform/files.h"
 #include "platform/handle.h"
 #include "platform/text.h"
 #include "tests/download_engine/service_support.h"
 
+// A reason shows as its number in a failed check.
+void PrintTo(FailureReason reason, std::ostream* out) { *out << "FailureReason " << static_cast<int>(reason); }
+
 namespace {
 using namespace std::chrono_literals;
 
-class EngineEnvironment : public ::testing::Environment {
- public:
-  // A short wait between attempts and three attempts keep the fault cases quick.
-  void SetUp() override {
-    download_engine_init(20480, 100, 3);
-    certificate_trusted = trust_test_certificate();
-  }
-  static inline bool certificate_trusted = false;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new EngineTestEnvironment);
 
 struct DownloadCase {
   const char* name;
@@ -69,7 +67,7 @@ class Downloads : public ::testing::TestWithParam<DownloadCase> {};
 
 TEST_P(Downloads, FileEqualsItsSourceAndEventsKeepTheContract) {
   const DownloadCase& c = GetParam();
-  if (c.url.rfind("https", 0) == 0 && !EngineEnvironment::certificate_trusted)
+  if (c.url.rfind("https", 0) == 0 && !EngineTestEnvironment::certificate_trusted())
     GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
   Recorder recorder;
   const std::string local = fresh_folder() + "video.mp4.tmp";
@@ -197,21 +195,45 @@ TEST(EngineStart, RefusesOtherSchemesAndASecondTaskInOneObject) {
   EXPECT_FALSE(file_exists(folder + "b.tmp"));
 }
 
+// The failures the engine's workers end with, by task handle, while one lives.
+class FailureLog {
+ public:
+  FailureLog() { watch_failures(record); }
+  ~FailureLog() { watch_failures(nullptr); }
+  std::vector<FailureReason> reasons_of(int handle) {
+    std::lock_guard lock(mutex_);
+    std::vector<FailureReason> reasons;
+    for (const auto& [of, reason] : log_)
+      if (of == handle) reasons.push_back(reason);
+    return reasons;
+  }
+
+ private:
+  static void record(int handle, const Failure& failure) {
+    std::lock_guard lock(mutex_);
+    log_.emplace_back(handle, failure.reason);
+  }
+  static inline std::mutex mutex_;
+  static inline std::vector<std::pair<int, FailureReason>> log_;
+};
+
 struct FailureCase {
   const char* name;
   std::string url;
-  std::string folder_suffix;  // appended to a fresh folder: a missing subfolder can't hold the file
+  FailureReason reason;
+  std::string folder_suffix = "";  // appended to a fresh folder: a missing subfolder can't hold the file
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.url; }
 
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
-// Each ends with one failed worker and a task-ended value of 0: never a completion
-// that did not happen.
+// Each ends with one failed worker, for its own reason, and a task-ended value of 0:
+// never a completion that did not happen.
 TEST_P(Failures, WorkerFailsAndTheTaskEnds) {
   const FailureCase& c = GetParam();
   Recorder recorder;
+  FailureLog failures;
   const std::string local = fresh_folder() + c.folder_suffix + "v.tmp";
   Download download;
   ASSERT_TRUE(download_start(download, test_params(once(c.url), local, 3)));
@@ -222,15 +244,34 @@ TEST_P(Failures, WorkerFailsAndTheTaskEnds) {
   EXPECT_EQ(count_code(events, ENGINE_EVENT_WORKER_FAILED), 1);
   EXPECT_EQ(count_code(events, ENGINE_EVENT_DATA_RECEIVED), 0);
   EXPECT_EQ(events.back().value, 0);
+  EXPECT_EQ(failures.reasons_of(handle), std::vector<FailureReason>{c.reason});
   EXPECT_TRUE(wait_holds_none(download));
+}
+
+std::string redirected(int hops, const std::string& path) {
+  std::string url = http_base();
+  for (int hop = 0; hop < hops; ++hop) url += "/redirect/302";
+  return url + path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, Failures,
-    ::testing::Values(FailureCase{"attempts_used_up", http_url("one.mp4", "fail=503"), ""},
-                      FailureCase{"file_not_on_server", http_url("missing.mp4"), ""},
-                      FailureCase{"ftp_wrong_password", "ftp://nobody:wrong@" + ftp_url("one.mp4").substr(6), ""},
-                      FailureCase{"local_file_cannot_be_created", http_url("one.mp4"), "no-such-folder\\"}),
+    ::testing::Values(
+        FailureCase{"attempts_used_up", http_url("one.mp4", "fail=503"), FailureReason::ATTEMPTS_USED_UP},
+        FailureCase{"file_not_on_server", http_url("missing.mp4"), FailureReason::FILE_REFUSED},
+        FailureCase{"ftp_file_not_on_server", ftp_url("missing.mp4"), FailureReason::FILE_REFUSED},
+        FailureCase{"ftp_wrong_password", "ftp://nobody:wrong@" + ftp_url("one.mp4").substr(6),
+                    FailureReason::LOGIN_REFUSED},
+        // One hop more than a request follows (five).
+        FailureCase{"too_many_redirects", redirected(6, "/files/one.mp4"), FailureReason::TOO_MANY_REDIRECTS},
+        // Location: ///files/one.mp4, an address with no host.
+        FailureCase{"location_without_a_host", redirected(1, "///files/one.mp4"), FailureReason::BAD_LOCATION},
+        FailureCase{"line_break_in_the_path", http_url("one.mp4") + "\r\nX-Injected: 1",
+                    FailureReason::BAD_REQUEST_TEXT},
+        FailureCase{"ftp_line_break_in_the_path", ftp_url("one.mp4%0D%0ADELE%20one.mp4"),
+                    FailureReason::BAD_REQUEST_TEXT},
+        FailureCase{"local_file_cannot_be_created", http_url("one.mp4"), FailureReason::FILE_CREATE_FAILED,
+                    "no-such-folder\\"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stops and resumes a throttled five-connection download again and again; every resume
@@ -514,7 +555,7 @@ class Dawdling : public ::testing::TestWithParam<DawdleCase> {};
 
 TEST_P(Dawdling, AttemptIsLeftAndRetried) {
   const DawdleCase& c = GetParam();
-  if (c.https && !EngineEnvironment::certificate_trusted)
+  if (c.https && !EngineTestEnvironment::certificate_trusted())
     GTEST_FAIL() << "the test certificate could not be added to the trusted roots";
   Recorder recorder;
   const std::string local = fresh_folder() + "v.mp4.tmp";

@@ -166,6 +166,11 @@ std::vector<RecordedEvent> Recorder::events_of(int handle) {
   return out;
 }
 
+void EngineTestEnvironment::SetUp() {
+  download_engine_init(20480, 100, 3);
+  certificate_trusted_ = trust_test_certificate();
+}
+
 TaskParam test_params(const std::string& url, const std::string& local_file, int connections) {
   TaskParam params;
   params.task_flags = TASK_FLAG_DOWNLOAD;

@@ -1,6 +1,8 @@
 #pragma once
 // What the engine tests share: the fake service's addresses (from the environment set
 // by tests/fake_service/run_with_service.py), a recording event callback, and checks.
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <condition_variable>
@@ -59,6 +61,19 @@ class Recorder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<RecordedEvent> events_;
+};
+
+// The engine as its tests run it, set once before any test: a short wait between attempts
+// and three attempts keep the fault cases quick; the service's HTTPS certificate trusted.
+// A test program registers it with ::testing::AddGlobalTestEnvironment.
+class EngineTestEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  // Whether the certificate could be added to the trusted roots.
+  static bool certificate_trusted() { return certificate_trusted_; }
+
+ private:
+  static inline bool certificate_trusted_ = false;
 };
 
 TaskParam test_params(const std::string& url, const std::string& local_file, int connections = 1);
